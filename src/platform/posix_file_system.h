@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/dos_path.h"
+#include "platform/file_system.h"
+
+namespace nodalyx {
+
+/// The host's own file system seen through DOS paths: drive letters mapped to host
+/// directories, names matched without regard to case, byte-range locks of other processes
+/// seen as sharing violations, and failures mapped to the run-time error codes.
+class PosixFileSystem : public FileSystem {
+  public:
+    explicit PosixFileSystem(DriveMap drives);
+
+    bool findOrdinaryFile(std::string_view path, std::string* whyNot) override;
+    std::unique_ptr<TextFile> openTextFile(std::string_view path) override;
+    std::unique_ptr<RecordFile> openRecordFile(std::string_view path) override;
+    void replaceFiles(std::span<const FileContents> files) override;
+
+    /// The host path a DOS path resolves to, names matched without regard to case where no
+    /// exact match exists. Throws RunError 76 for a drive that is not mapped.
+    std::string hostPathOf(std::string_view dosPath, std::string_view what) const;
+
+  private:
+    DriveMap drives_;
+    unsigned newFileMode_;
+};
+
+}  // namespace nodalyx

@@ -1,0 +1,97 @@
+#include "text/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/run_error.h"
+
+namespace nodalyx {
+namespace {
+
+/// Hands out its bytes a few at a time, so that line ends fall across reads.
+class ChunkedText : public TextFile {
+  public:
+    ChunkedText(std::string bytes, std::size_t chunk) : bytes_(std::move(bytes)), chunk_(chunk) {}
+    std::size_t read(std::span<char> out) override {
+        std::size_t n = std::min({out.size(), chunk_, bytes_.size() - pos_});
+        std::memcpy(out.data(), bytes_.data() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+    const std::string& hostPath() const override { return host_; }
+
+  private:
+    std::string bytes_;
+    std::size_t chunk_;
+    std::size_t pos_ = 0;
+    std::string host_ = "/host/file";
+};
+
+std::vector<std::string> allLines(const std::string& bytes, std::size_t chunk) {
+    LineReader reader(std::make_unique<ChunkedText>(bytes, chunk), "C:\\FILE");
+    std::vector<std::string> lines;
+    do {
+        lines.push_back(reader.readLine());
+    } while (!reader.atEnd());
+    return lines;
+}
+
+struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+TEST(LineReader, SplitsLinesByTheBasicRule) {
+    const Case cases[] = {
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\rb\r", {"a", "b"}},
+        {"a\nb\nc", {"a\nb\nc"}},
+        {"a\n\rb\r\nc", {"a\n\rb", "c"}},
+        {"a\n\r\nb", {"a\n\r\nb"}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        {std::string("a\0b\r\n", 5), {"ab"}},
+        {std::string("x\0\r\n\0", 5), {"x", ""}},
+        {"a\r\n\x1A"
+         "b\r\n",
+         {"a"}},
+        {"a\x1A"
+         "b",
+         {"a"}},
+        {"\r\n", {""}},
+        {"  lead and trail  \r\n", {"  lead and trail  "}},
+        {std::string(10000, 'x') + "\r\n", {std::string(10000, 'x')}},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t chunk : {1u, 2u, 4096u}) {
+            EXPECT_EQ(allLines(c.bytes, chunk), c.lines) << "chunk " << chunk;
+        }
+    }
+}
+
+TEST(LineReader, ReadingPastTheEndIsError62) {
+    for (std::string bytes : {"", "\x1A",
+                              "\x1A"
+                              "after"}) {
+        LineReader reader(std::make_unique<ChunkedText>(bytes, 4096), "C:\\EMPTY.CFG");
+        EXPECT_TRUE(reader.atEnd());
+        try {
+            reader.readLine();
+            FAIL() << "no error";
+        } catch (const RunError& error) {
+            EXPECT_EQ(error.code(), 62);
+            EXPECT_EQ(std::string(error.detail()),
+                      "reading a line of C:\\EMPTY.CFG (host path /host/file): the file has no "
+                      "more lines");
+        }
+    }
+    LineReader twoLines(std::make_unique<ChunkedText>("1\r\n2\r\n", 4096), "D");
+    twoLines.readLine();
+    twoLines.readLine();
+    EXPECT_THROW(twoLines.readLine(), RunError);
+}
+
+}  // namespace
+}  // namespace nodalyx

@@ -1,0 +1,197 @@
+#include "platform/posix_file_system.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+
+#include "../support/temp_dir.h"
+#include "platform/run_error.h"
+#include "text/line_reader.h"
+
+namespace nodalyx {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+
+class PosixFileSystemTest : public ::testing::Test {
+  protected:
+    TempDir dir;
+    PosixFileSystem fs{DriveMap::fromEnvironment({{"NODALYX_DRIVE_D", dir.path().string()}})};
+
+    int codeOf(const std::function<void()>& operation) {
+        try {
+            operation();
+        } catch (const RunError& error) {
+            lastDetail = std::string(error.detail());
+            return error.code();
+        }
+        return 0;
+    }
+    std::string firstLine(const std::string& dosPath) {
+        return LineReader(fs.openTextFile(dosPath), dosPath).readLine();
+    }
+    std::string lastDetail;
+};
+
+TEST_F(PosixFileSystemTest, MatchesNamesWithoutRegardToCase) {
+    dir.write("SF/NODE1/DOOR.SYS", "COM1:\r\n");
+    EXPECT_EQ(firstLine("D:\\sf\\node1\\door.sys"), "COM1:");
+    EXPECT_EQ(firstLine("d:/SF//Node1/DOOR.SYS"), "COM1:");
+
+    dir.write("CFG/WHO.CFG", "upper\r\n");
+    dir.write("CFG/Who.cfg", "mixed\r\n");
+    EXPECT_EQ(firstLine("D:\\CFG\\Who.cfg"), "mixed");  // the exact match wins
+    EXPECT_EQ(firstLine("D:\\CFG\\who.cfg"), "upper");  // else the first in byte order
+    EXPECT_EQ(fs.hostPathOf("D:\\cfg\\new.bbs", "writing"), dir / "CFG/new.bbs");
+}
+
+TEST_F(PosixFileSystemTest, FindsOnlyOrdinaryVisibleFiles) {
+    dir.write("WHO.CFG", "x");
+    dir.write(".HIDDEN.CFG", "x");
+    std::string readOnly = dir.write("RO.CFG", "x");
+    ::chmod(readOnly.c_str(), 0444);
+    std::filesystem::create_directory(dir / "ADIR");
+    std::string why;
+    EXPECT_TRUE(fs.findOrdinaryFile("D:\\who.cfg", &why));
+    EXPECT_TRUE(fs.findOrdinaryFile("D:\\RO.CFG", &why));
+    EXPECT_FALSE(fs.findOrdinaryFile("D:\\ADIR", &why));
+    EXPECT_FALSE(fs.findOrdinaryFile("D:\\.hidden.cfg", &why));
+    EXPECT_NE(why.find("hidden"), std::string::npos);
+    EXPECT_FALSE(fs.findOrdinaryFile("D:\\NONE.CFG", &why));
+    EXPECT_FALSE(fs.findOrdinaryFile("Q:\\WHO.CFG", &why));
+    EXPECT_NE(why.find("set NODALYX_DRIVE_Q"), std::string::npos);
+    EXPECT_FALSE(fs.findOrdinaryFile("D:\\W?O.CFG", &why));  // no wildcards
+}
+
+TEST_F(PosixFileSystemTest, MapsRealFailuresToRunTimeErrorCodes) {
+    dir.write("SF/sfusers.dat", "");
+    std::filesystem::create_directory(dir / "SF/NODE1");
+    EXPECT_EQ(codeOf([&] { fs.openTextFile("D:\\SF\\NODE1\\DOOR.SYS"); }), 53);
+    EXPECT_EQ(codeOf([&] { fs.openTextFile("D:\\NOPE\\DOOR.SYS"); }), 76);
+    EXPECT_EQ(codeOf([&] { fs.openTextFile("D:\\SF\\sfusers.dat\\DOOR.SYS"); }), 76);
+    EXPECT_EQ(codeOf([&] { fs.openTextFile("D:\\SF\\NODE1"); }), 75);
+    EXPECT_EQ(codeOf([&] { fs.openRecordFile("D:\\NOPE\\sfwhoson.dat"); }), 76);
+    EXPECT_EQ(codeOf([&] { fs.openRecordFile("D:\\SF\\NODE1"); }), 75);
+    EXPECT_EQ(codeOf([&] { fs.openTextFile("Z:\\SF\\WHO.CFG"); }), 76);
+    EXPECT_EQ(lastDetail,
+              "opening Z:\\SF\\WHO.CFG: drive Z: is not mapped; set NODALYX_DRIVE_Z to the host "
+              "directory that holds drive Z:");
+    EXPECT_EQ(codeOf([&] { fs.openTextFile("D:\\SF\\NODE1\\DOOR.SYS"); }), 53);
+    EXPECT_EQ(lastDetail, "opening D:\\SF\\NODE1\\DOOR.SYS (host path " +
+                              (dir / "SF/NODE1/DOOR.SYS") + "): No such file or directory");
+}
+
+TEST_F(PosixFileSystemTest, CreatesAMissingRecordFileEmptyAndReadsZerosPastTheEnd) {
+    std::filesystem::create_directory(dir / "SF");
+    auto file = fs.openRecordFile("D:\\SF\\SFWHOSON.DAT");
+    EXPECT_TRUE(std::filesystem::exists(dir / "SF/SFWHOSON.DAT"));
+    std::array<unsigned char, 6> record{};
+    record.fill(0xAA);
+    file->read(0, record);
+    EXPECT_EQ(record, (std::array<unsigned char, 6>{}));
+
+    dir.write("SF/sfusers.dat", std::string("\x05\x00\x44\x01", 4));
+    auto users = fs.openRecordFile("D:\\SF\\SFUSERS.DAT");
+    users->read(0, record);
+    EXPECT_EQ(record, (std::array<unsigned char, 6>{5, 0, 0x44, 1, 0, 0}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "SF/SFUSERS.DAT"));  // found, not created
+}
+
+/// Holds an open-file-description lock on a file, as an emulator's file sharing does.
+class HeldLock {
+  public:
+    HeldLock(const std::string& path, short type, off_t start, off_t length) {
+        fd_ = ::open(path.c_str(), O_RDWR);
+        struct flock lock {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = start;
+        lock.l_len = length;
+        EXPECT_EQ(::fcntl(fd_, F_OFD_SETLK, &lock), 0);
+    }
+    ~HeldLock() { ::close(fd_); }
+
+  private:
+    int fd_;
+};
+
+TEST_F(PosixFileSystemTest, ConflictingLocksOverTheBytesReadAreSharingViolations) {
+    std::string whoson = dir.write("SF/sfwhoson.dat", std::string(12, '\0'));
+    std::array<unsigned char, 6> record{};
+    {
+        HeldLock writeLock(whoson, F_WRLCK, 6, 6);
+        auto file = fs.openRecordFile("D:\\SF\\sfwhoson.dat");
+        EXPECT_EQ(codeOf([&] { file->read(0, record); }), 0);  // other bytes are free
+        EXPECT_EQ(codeOf([&] { file->read(6, record); }), 70);
+    }
+    {
+        HeldLock readLock(whoson, F_RDLCK, 0, 12);  // readers do not exclude readers
+        EXPECT_EQ(codeOf([&] { fs.openRecordFile("D:\\SF\\sfwhoson.dat")->read(0, record); }), 0);
+    }
+    {
+        HeldLock marker(whoson, F_WRLCK, 0x7fff0000, 1);  // share-mode marker far past the end
+        EXPECT_EQ(codeOf([&] { fs.openRecordFile("D:\\SF\\sfwhoson.dat")->read(0, record); }), 0);
+    }
+    std::string door = dir.write("SF/DOOR.SYS", "COM1:\r\n28800\r\n");
+    HeldLock writeLock(door, F_WRLCK, 0, 3);
+    EXPECT_EQ(codeOf([&] { firstLine("D:\\SF\\DOOR.SYS"); }), 70);
+}
+
+TEST_F(PosixFileSystemTest, ReplacesFilesWholeKeepingTheirNames) {
+    dir.write("DISPLAY/SFNOD1.BBS", std::string(500, 'o'));
+    std::vector<FileContents> files = {{"D:\\DISPLAY\\sfnod1.bbs", "new plain"},
+                                       {"D:\\DISPLAY\\sfnod1.clr", "new colour"}};
+    fs.replaceFiles(files);
+    EXPECT_EQ(readFile(dir / "DISPLAY/SFNOD1.BBS"), "new plain");
+    EXPECT_EQ(readFile(dir / "DISPLAY/sfnod1.clr"), "new colour");
+    EXPECT_FALSE(std::filesystem::exists(dir / "DISPLAY/sfnod1.bbs"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "DISPLAY"), {}), 2);
+}
+
+TEST_F(PosixFileSystemTest, RefusedReplacementLeavesEveryFileAsItWas) {
+    std::string plain = dir.write("DISPLAY/sfnod1.bbs", "old plain");
+    std::string colour = dir.write("DISPLAY/sfnod1.clr", "old colour");
+    std::vector<FileContents> files = {{"D:\\DISPLAY\\sfnod1.bbs", "new"},
+                                       {"D:\\DISPLAY\\sfnod1.clr", "new"}};
+    auto unchanged = [&] {
+        EXPECT_EQ(readFile(plain), "old plain");
+        EXPECT_EQ(readFile(colour), "old colour");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "DISPLAY"), {}), 2);
+    };
+    ::chmod(colour.c_str(), 0444);
+    EXPECT_EQ(codeOf([&] { fs.replaceFiles(files); }), 75);
+    unchanged();
+    ::chmod(colour.c_str(), 0644);
+    {
+        HeldLock reader(colour, F_RDLCK, 0, 4);
+        EXPECT_EQ(codeOf([&] { fs.replaceFiles(files); }), 70);
+        unchanged();
+    }
+    std::filesystem::remove(colour);
+    std::filesystem::create_directory(colour);
+    EXPECT_EQ(codeOf([&] { fs.replaceFiles(files); }), 75);
+    EXPECT_EQ(readFile(plain), "old plain");
+    std::vector<FileContents> missingDir = {{"D:\\NODISP\\sfnod1.bbs", "new"}};
+    EXPECT_EQ(codeOf([&] { fs.replaceFiles(missingDir); }), 76);
+}
+
+TEST_F(PosixFileSystemTest, NewFilesAndReplacedFilesKeepSensiblePermissions) {
+    std::string plain = dir.write("DISPLAY/sfnod1.bbs", "old");
+    ::chmod(plain.c_str(), 0640);
+    std::vector<FileContents> files = {{"D:\\DISPLAY\\sfnod1.bbs", "new"},
+                                       {"D:\\DISPLAY\\sfnod1.clr", "new"}};
+    fs.replaceFiles(files);
+    struct stat st {};
+    ::stat(plain.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ::stat((dir / "DISPLAY/sfnod1.clr").c_str(), &st);
+    EXPECT_NE(st.st_mode & 0444, 0u);  // not the 0600 of a temporary file
+}
+
+}  // namespace
+}  // namespace nodalyx
