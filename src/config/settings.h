@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "text/fixed_text.h"
+
+namespace nodalyx {
+
+/// The number of rows of the node table, and so the largest node number a board can have.
+inline constexpr int maxNodes = 99;
+
+/// The operator's settings, one field per configuration key. Texts have their trailing spaces
+/// removed and are empty when the file has no line for them.
+struct Settings {
+    std::string BOARDNAM;
+    std::string WORKPATH;
+    float NUMNODES = 0;
+    std::string DISPPATH;
+    std::string TITCLR01;
+    std::string TITCLR02;
+    std::string TXTCLR01;
+    std::string BORDRCLR;
+    std::string ALTDISPL;
+    std::string OPERMODE;
+    std::string HIDENUMB;
+    std::string MEMBLEVL;
+};
+
+/// The settings of one node, from its MESSAGnn and NODPATnn lines.
+struct NodeSettings {
+    FixedText<29> nodeMessage;  ///< NUL-filled while no MESSAGnn line names the node
+    std::string nodePath;       ///< the directory of the node's DOOR.SYS
+};
+
+/// Everything the configuration file says.
+struct Configuration {
+    Settings settings;
+    std::array<NodeSettings, maxNodes> nodes;  ///< nodes[n - 1] for node n
+
+    NodeSettings& node(int n) { return nodes[static_cast<std::size_t>(n - 1)]; }
+    const NodeSettings& node(int n) const { return nodes[static_cast<std::size_t>(n - 1)]; }
+};
+
+}  // namespace nodalyx

@@ -1,0 +1,86 @@
+#include "console/render.h"
+
+#include "console/cp437.h"
+
+namespace nodalyx {
+
+namespace {
+
+constexpr int ansiColorOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string sgrFor(const Cell& cell) {
+    int fg = ansiColorOfPc[cell.foreground & 7] + (cell.foreground >= 8 ? 90 : 30);
+    std::string sgr = "\x1b[0;" + std::to_string(fg);
+    if (cell.background != color::black)
+        sgr += ";" + std::to_string(40 + ansiColorOfPc[cell.background & 7]);
+    return sgr + "m";
+}
+
+void appendCharacter(std::string& out, unsigned char c, bool utf8) {
+    if (utf8) {
+        out += cp437Glyph(c);
+    } else {
+        out += static_cast<char>(c < 0x20 ? ' ' : c);
+    }
+}
+
+/// Columns 1 to the last cell that shows something (a character or a coloured background).
+int usedWidth(const Console& console, int row) {
+    int width = Console::columns;
+    while (width > 0) {
+        const Cell& c = console.cell(row, width);
+        if (c.character != ' ' && c.character != 0)
+            break;
+        if (c.background != color::black)
+            break;
+        --width;
+    }
+    return width;
+}
+
+}  // namespace
+
+std::string renderAnsi(const Console& console, bool utf8) {
+    std::string out = "\x1b[0m\x1b[2J\x1b[H";
+    for (int row = 1; row <= Console::rows; ++row) {
+        int width = usedWidth(console, row);
+        if (width == 0)
+            continue;
+        out += "\x1b[" + std::to_string(row) + ";1H";
+        std::string current;
+        for (int column = 1; column <= width; ++column) {
+            const Cell& c = console.cell(row, column);
+            std::string sgr = sgrFor(c);
+            if (sgr != current)
+                out += current = sgr;
+            appendCharacter(out, c.character, utf8);
+        }
+    }
+    out += "\x1b[0m\x1b[" + std::to_string(console.cursorRow()) + ";" +
+           std::to_string(console.cursorColumn()) + "H";
+    return out;
+}
+
+std::string renderPlain(const Console& console, bool utf8) {
+    int first = 1;
+    int last = Console::rows;
+    auto textWidth = [&](int row) {
+        std::string text = console.rowText(row);
+        std::size_t end = text.find_last_not_of(std::string(" \0", 2));
+        return end == std::string::npos ? 0 : static_cast<int>(end) + 1;
+    };
+    while (first <= last && textWidth(first) == 0)
+        ++first;
+    while (last >= first && textWidth(last) == 0)
+        --last;
+    std::string out;
+    for (int row = first; row <= last; ++row) {
+        std::string text = console.rowText(row).substr(0, static_cast<std::size_t>(textWidth(row)));
+        for (char c : text)
+            appendCharacter(out, static_cast<unsigned char>(c), utf8);
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace nodalyx

@@ -1,0 +1,149 @@
+#include "console/screens.h"
+
+#include <string>
+
+namespace nodalyx {
+
+namespace {
+
+constexpr std::string_view leftMark = "-=\xF0";
+constexpr std::string_view rightMark = "\xF0=-";
+
+constexpr std::string_view bannerTitle = "NODALYX version 1.2";
+constexpr std::string_view bannerBoxTitle = "                VELLORAN BBS                 ";
+constexpr std::string_view bannerNodeLines[] = {
+    "   Node 1  Dial-up (555) 010-2201  28800 bps ",
+    "   Node 2  Dial-up (555) 010-2202  14400 bps ",
+    "   Node 3  Dial-up (555) 010-2203   9600 bps ",
+};
+constexpr int bannerNodeColors[] = {color::yellow, color::lightGreen, color::yellow};
+constexpr std::size_t bannerInnerWidth = 45;
+static_assert(bannerBoxTitle.size() == bannerInnerWidth);
+static_assert(bannerNodeLines[0].size() == bannerInnerWidth &&
+              bannerNodeLines[1].size() == bannerInnerWidth &&
+              bannerNodeLines[2].size() == bannerInnerWidth);
+
+constexpr char boxVertical = '\xB3';
+constexpr int bannerBoxColumn = 15;
+
+constexpr std::string_view usageLine1 = "The correct command line use";
+constexpr std::string_view usageLine2 = "for NODALYX is as follows.";
+constexpr std::string_view usageLine3 = "NODALYX <Full Path To Config File> <Nodenumber>";
+
+std::string boxBorder(char left, char right) {
+    return left + std::string(bannerInnerWidth, '\xC4') + right;
+}
+
+void drawBoxLine(Console& console, int row, int textColor, std::string_view text) {
+    console.locate(row, bannerBoxColumn);
+    console.setColor(color::lightBlue);
+    console.printText(std::string_view(&boxVertical, 1));
+    console.setColor(textColor);
+    console.printText(text);
+    console.setColor(color::lightBlue);
+    console.printLine(std::string_view(&boxVertical, 1));
+}
+
+void drawTitleRow(Console& console, std::string_view title, int column) {
+    console.locate(13, column);
+    console.setColor(color::lightRed);
+    console.printText(leftMark);
+    console.setColor(color::yellow);
+    console.printText(title);
+    console.setColor(color::lightRed, color::black);
+    console.printLine(rightMark);
+}
+
+}  // namespace
+
+void showTitleBanner(Console& console) {
+    console.clearScreen();
+    console.locate(6, 23);
+    console.setColor(color::lightRed);
+    console.printText(std::string(leftMark) + "  ");
+    console.setColor(color::yellow);
+    console.printText(bannerTitle);
+    console.setColor(color::lightRed, color::black);
+    console.printLine("  " + std::string(rightMark));
+
+    console.locate(7, bannerBoxColumn);
+    console.setColor(color::lightBlue);
+    console.printLine(boxBorder('\xDA', '\xBF'));
+    drawBoxLine(console, 8, color::lightCyan, bannerBoxTitle);
+    for (int i = 0; i < 3; ++i)
+        drawBoxLine(console, 9 + i, bannerNodeColors[i], bannerNodeLines[i]);
+    console.locate(12, bannerBoxColumn);
+    console.setColor(color::lightBlue);
+    console.printLine(boxBorder('\xC0', '\xD9'));
+}
+
+void showMessageBox(Console& console, const MessageBoxScreen& screen) {
+    showTitleBanner(console);
+    drawTitleRow(console, screen.title, screen.titleColumn);
+    console.setColor(color::lightCyan);
+    int lastColor = color::lightCyan;
+    for (const BodyLine& line : screen.body) {
+        console.locate(line.row, line.column);
+        if (line.color != lastColor)
+            console.setColor(line.color);
+        lastColor = line.color;
+        console.printLine(line.text);
+    }
+}
+
+void showSyntaxScreen(Console& console) {
+    drawTitleRow(console, " Improper Command Line Syntax ", 20);
+    console.setColor(color::yellow);
+    console.locate(14, 24);
+    console.printLine(usageLine1);
+    console.locate(15, 24);
+    console.printLine(usageLine2);
+    console.locate(17, 15);
+    console.printLine(usageLine3);
+    console.locate(19, 24);
+    console.setColor(color::lightCyan);
+}
+
+void showEmptyCommandLineLines(Console& console) {
+    console.printLine("It looks like you ran it with");
+    console.locate(20, 24);
+    console.printLine("nothing on the command line.");
+}
+
+void showSingleParameterLines(Console& console) {
+    console.printLine("It looks like you ran it with");
+    console.locate(20, 24);
+    console.printLine("only one parameter on the");
+    console.locate(21, 24);
+    console.printLine("command line.");
+}
+
+const MessageBoxScreen& configurationFileNotFoundScreen() {
+    static const MessageBoxScreen screen{
+        " Configuration File Not Found ",
+        20,
+        {{15, 24, color::lightCyan, "Make sure that you have used"},
+         {16, 24, color::lightCyan, "the correct command line and"},
+         {17, 24, color::lightCyan, "that the configuration file"},
+         {18, 24, color::lightCyan, "is in the location defined."},
+         {20, 24, color::yellow, usageLine1},
+         {21, 24, color::yellow, usageLine2},
+         {22, 15, color::yellow, usageLine3}}};
+    return screen;
+}
+
+const MessageBoxScreen& numberOfNodesImproperlyDefinedScreen() {
+    static const MessageBoxScreen screen{
+        " Number Of Nodes Improperly Defined ",
+        17,
+        {{15, 24, color::lightCyan, "Make sure that you have used"},
+         {16, 24, color::lightCyan, "the correct command line and"},
+         {17, 24, color::lightCyan, "that the number of nodes is"},
+         {18, 24, color::lightCyan, "between 1 and 255."},
+         {20, 24, color::yellow, usageLine1},
+         {21, 24, color::yellow, usageLine2},
+         {22, 15, color::yellow, usageLine3}}};
+    return screen;
+}
+
+}  // namespace nodalyx

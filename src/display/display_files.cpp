@@ -1,0 +1,137 @@
+#include "display/display_files.h"
+
+#include <array>
+
+#include "display/display_layout.h"
+
+namespace nodalyx {
+
+namespace {
+
+constexpr std::string_view crlf = "\r\n";
+constexpr std::string_view leftMark = "-=\xF0";
+constexpr std::string_view rightMark = "  \xF0=-";
+constexpr std::string_view vertical = "\xBA";
+constexpr std::array<std::size_t, 5> columnWidths = {6, 31, 21, 7, 8};
+
+/// The same lines written to both files at once: the plain file gets the texts, the colour
+/// file each text with the colour sequence that goes before it.
+class DisplayWriter {
+  public:
+    void put(std::string_view text) {
+        plain += text;
+        colour += text;
+    }
+    void put(const std::string& sequence, std::string_view text) {
+        colour += sequence;
+        put(text);
+    }
+    void endLine() { put(crlf); }
+
+    std::string plain;
+    std::string colour;
+};
+
+/// ESC "[" setting "m": the setting's parameters written as they are, empty or not.
+std::string sgr(std::string_view parameters) {
+    return "\x1b[" + std::string(parameters) + "m";
+}
+
+std::string border(char left, char middle, char right) {
+    std::string line(1, left);
+    for (std::size_t i = 0; i < columnWidths.size(); ++i) {
+        line.append(columnWidths[i], '\xCD');
+        line += i + 1 < columnWidths.size() ? middle : right;
+    }
+    return line;
+}
+
+struct Colours {
+    std::string title, titleMarks, text, border;
+};
+
+void writeHeading(DisplayWriter& out, const Colours& c, std::string_view heading) {
+    out.put(vertical);
+    out.put(c.text, " Node");
+    out.put(c.border, " \xBA");
+    out.put(c.text, "           Caller");
+    out.put(c.border, "              \xBA");
+    out.put(c.text, "      Activity");
+    out.put(c.border, "       \xBA");
+    out.put(c.text, " Calls");
+    out.put(c.border, " \xBA");
+    out.put(c.text, heading);
+    out.put(c.border, vertical);
+    out.endLine();
+}
+
+void writeRow(DisplayWriter& out, const Colours& c, int node, const NodeRow& row) {
+    out.put(vertical);
+    out.put(c.text, nodeCell(node));
+    out.put(c.border, "\xBA ");
+    out.put(c.text, row.callerName.view());
+    out.put(c.border, "\xBA ");
+    out.put(c.text, row.activityText.view());
+    out.put(c.border, "\xBA ");
+    out.put(c.text, row.callsText.view());
+    out.put(c.border, " \xBA  ");
+    out.put(c.text, row.modeText.view());
+    out.put(c.border, " \xBA");
+    out.endLine();
+    out.put("\xBA      \xBA ");
+    out.put(c.text, row.callerLocation.view());
+    out.put(c.border, "\xBA                     \xBA       \xBA        \xBA");
+    out.endLine();
+}
+
+void writeCreditLines(DisplayWriter& out, const Colours& c) {
+    constexpr std::string_view credit = "- Version: 1.2 - Written by: Zarnowel\x10";
+    out.plain += "NODALYX  " + std::string(credit) + std::string(crlf);
+    out.colour += c.titleMarks + "NODALYX" + c.title + " " + std::string(credit) + "\x1b[0m" +
+                  std::string(crlf);
+}
+
+}  // namespace
+
+DisplayFiles buildDisplayFiles(const RunState& state) {
+    const Settings& s = state.settings;
+    const std::string_view title = boardTitle(s);
+    const int indent = titleIndent(title);
+    const Colours c{sgr(s.TITCLR01), sgr(s.TITCLR02), sgr(s.TXTCLR01), sgr(s.BORDRCLR)};
+    const std::string separator = border('\xCC', '\xCE', '\xB9');
+
+    DisplayWriter out;
+    out.put("\x1b[0;1m", "\x10\x0C\x03");
+    out.endLine();
+    out.put(std::string(static_cast<std::size_t>(indent), ' '));
+    out.put("\x1b[40;" + s.TITCLR02 + "m", leftMark);
+    out.put(c.title, "  Who's Logged On To ");
+    out.put(title);
+    out.put(c.titleMarks, rightMark);
+    out.endLine();
+    out.endLine();
+    out.put(c.border, border('\xC9', '\xCB', '\xBB'));
+    out.endLine();
+    writeHeading(out, c, columnHeading(s));
+    out.put(separator);
+    out.endLine();
+    for (int n = 1; n <= s.NUMNODES; ++n) {
+        writeRow(out, c, n, state.nodes.row(n));
+        out.put(n >= s.NUMNODES ? border('\xC8', '\xCA', '\xBC') : separator);
+        out.endLine();
+    }
+    out.endLine();
+    writeCreditLines(out, c);
+
+    std::string base = s.DISPPATH + "\\sfnod" + nodeText(state.commandNode);
+    return {base + ".bbs", base + ".clr", std::move(out.plain), std::move(out.colour)};
+}
+
+void writeDisplayFiles(FileSystem& fs, const RunState& state) {
+    DisplayFiles files = buildDisplayFiles(state);
+    const FileContents contents[] = {{files.plainPath, std::move(files.plain)},
+                                     {files.colourPath, std::move(files.colour)}};
+    fs.replaceFiles(contents);
+}
+
+}  // namespace nodalyx

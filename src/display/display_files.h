@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "nodes/run_state.h"
+#include "platform/file_system.h"
+
+namespace nodalyx {
+
+/// The two display files of a run, as bytes, and where they go.
+struct DisplayFiles {
+    std::string plainPath;   ///< DISPPATH + "\sfnod" + node text + ".bbs"
+    std::string colourPath;  ///< DISPPATH + "\sfnod" + node text + ".clr"
+    std::string plain;
+    std::string colour;
+};
+
+/// Builds both display files from the finished node table. Throws RunError 5 when the board
+/// title is too long to centre (49 characters or more); nothing is written then.
+DisplayFiles buildDisplayFiles(const RunState& state);
+
+/// Builds both display files and replaces the old ones together, so that a failure leaves
+/// both as they were.
+void writeDisplayFiles(FileSystem& fs, const RunState& state);
+
+}  // namespace nodalyx

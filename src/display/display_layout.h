@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "config/settings.h"
+
+namespace nodalyx {
+
+/// The board's name in the title: ALTDISPL, else BOARDNAM, else "The VELLORAN BBS".
+std::string_view boardTitle(const Settings& settings);
+
+/// The heading of the last column, 8 characters, by OPERMODE.
+std::string_view columnHeading(const Settings& settings);
+
+/// Spaces before the title: (47 - title length) / 2, halves to even. Throws RunError 5 when
+/// that is negative.
+int titleIndent(std::string_view title);
+
+/// The node number cell of a row, 6 characters ("   7  ", "  12  ").
+std::string nodeCell(int node);
+
+/// The node number in the display file names: its number text without the leading space.
+std::string nodeText(float commandNode);
+
+}  // namespace nodalyx

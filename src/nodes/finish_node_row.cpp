@@ -1,0 +1,76 @@
+#include "nodes/node_case.h"
+#include "nodes/node_passes.h"
+#include "text/number_text.h"
+
+namespace nodalyx {
+
+namespace {
+
+constexpr std::string_view loggingOn = "Logging On";
+constexpr std::string_view notAvailable = "  N/A";
+
+void finishRowWithoutCaller(NodeRow& row) {
+    row.callerName.store("No Caller On This Node");
+    if (row.nodeMessage.first() != '\0') {
+        row.callerLocation.store(row.nodeMessage.view());
+    } else {
+        row.callerLocation.store("No Message In Config File");
+    }
+    row.activityText.store("None");
+    row.callsText.store(notAvailable);
+    row.modeText.store(notAvailable);
+}
+
+}  // namespace
+
+std::string_view activityTextFor(char statusCode) {
+    switch (statusCode) {
+        case '\0':
+            return "Available For Chat";
+        case 'D':
+            return "Operating A Door";
+        case 'T':
+            return "Transmitting A File";
+        case 'R':
+            return "Using Message Area";
+        case 'N':
+        case 'W':
+            return "In A Node Chat";
+        case 'C':
+            return "In Chat With Sysop";
+        case 'U':
+            return "Unavailable For Chat";
+        case 'M':
+            return "BBS Maintenance";
+        default:
+            return "Unknown Activity";
+    }
+}
+
+std::string callsTextFor(std::int16_t count) {
+    if (count < 0)
+        return std::string(notAvailable);
+    std::string text = "    " + numberText(static_cast<long>(count) + 1);
+    return text.substr(text.size() - 5);
+}
+
+void finishNodeRow(RunState& state, int node) {
+    NodeRow& row = state.nodes.row(node);
+    switch (nodeCaseOf(row.userIndex, node, state.commandNode, hiddenIndexOf(state.settings))) {
+        case NodeCase::visibleCaller:
+            row.callsText.store(callsTextFor(row.callCount));
+            row.activityText.store(activityTextFor(row.statusCode.first()));
+            if (static_cast<float>(node) == state.commandNode)
+                row.activityText.store(loggingOn);
+            return;
+        case NodeCase::callerLoggingOn:
+            row.activityText.store(loggingOn);
+            row.callsText.store(callsTextFor(row.callCount));
+            return;
+        default:
+            finishRowWithoutCaller(row);
+            return;
+    }
+}
+
+}  // namespace nodalyx

@@ -1,0 +1,38 @@
+#include "hostfiles/user_file.h"
+#include "nodes/node_case.h"
+#include "nodes/node_passes.h"
+#include "platform/run_error.h"
+
+namespace nodalyx {
+
+void readUserRecord(RecordFile& users, NodeRow& row, std::int16_t userIndex) {
+    if (userIndex >= userFile::largestRecordNumber) {
+        throw RunError(errc::badRecordNumber,
+                       "reading the user file: the who's-online file names user index " +
+                           std::to_string(userIndex) + ", beyond the last record number " +
+                           std::to_string(userFile::largestRecordNumber));
+    }
+    UserRecordBytes bytes;
+    users.read(userRecordOffset(userIndex), bytes);
+    UserRecord record = decodeUserRecord(bytes);
+    row.callerName.store(record.name);
+    row.callerLocation.store(record.location);
+    row.securityLevel = record.securityLevel;
+    row.callCount = record.callCount;
+}
+
+void firstNodePass(FileSystem& fs, RunState& state) {
+    auto users = fs.openRecordFile(userFilePath(state.settings.WORKPATH));
+    const float numNodes = state.settings.NUMNODES;
+    const double hiddenIndex = hiddenIndexOf(state.settings);
+    for (int n = 1; n <= numNodes; ++n) {
+        NodeRow& row = state.nodes.row(n);
+        if (nodeCaseOf(row.userIndex, n, state.commandNode, hiddenIndex) ==
+            NodeCase::visibleCaller) {
+            readUserRecord(*users, row, row.userIndex);
+        }
+        assembleNodeRow(fs, state, n);
+    }
+}
+
+}  // namespace nodalyx

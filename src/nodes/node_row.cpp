@@ -1,0 +1,86 @@
+#include "hostfiles/door_sys.h"
+#include "nodes/node_case.h"
+#include "nodes/node_passes.h"
+#include "text/number_text.h"
+#include "text/numeric_value.h"
+
+namespace nodalyx {
+
+namespace {
+
+constexpr std::size_t modeWidth = 5;
+
+std::string modeForVisibleCaller(FileSystem& fs, const RunState& state, const NodeRow& row) {
+    switch (columnModeOf(state.settings.OPERMODE)) {
+        case ColumnMode::speed:
+            return speedText(readDoorRate(fs, row.nodePath));
+        case ColumnMode::member:
+            return memberText(row.securityLevel, numericValue(state.settings.MEMBLEVL));
+        case ColumnMode::level:
+            break;
+    }
+    return levelText(row.securityLevel);
+}
+
+void assembleCallerLoggingOn(FileSystem& fs, const RunState& state, NodeRow& row) {
+    DoorSysCaller caller = readDoorCaller(fs, row.nodePath);
+    row.callerName = caller.callerName;
+    row.callerLocation = caller.callerLocation;
+    row.securityLevel = caller.securityLevel;
+    row.callCount = caller.callCount;
+    switch (columnModeOf(state.settings.OPERMODE)) {
+        case ColumnMode::speed:
+            row.modeText.store(speedText(caller.rateLine));
+            return;
+        case ColumnMode::member:
+            row.modeText.store("   No");
+            return;
+        case ColumnMode::level:
+            row.modeText.store(levelText(caller.securityLevel));
+            return;
+    }
+}
+
+}  // namespace
+
+std::string levelText(std::int16_t level) {
+    std::string text = numberText(static_cast<long>(level));
+    if (text.size() <= modeWidth)
+        return std::string(modeWidth - text.size(), ' ') + text;
+    // Six characters: a five-digit level loses its leading space; a five-digit negative level
+    // has no room and shows as stars.
+    return level > 0 ? text.substr(1) : std::string(modeWidth, '*');
+}
+
+std::string speedText(std::string_view rateLine) {
+    switch (rateLine.size()) {
+        case 5:
+            return std::string(rateLine);
+        case 4:
+            return " " + std::string(rateLine);
+        case 3:
+            return "  " + std::string(rateLine);
+        default:
+            return "Local";
+    }
+}
+
+std::string memberText(std::int16_t level, double threshold) {
+    return level >= threshold ? "  Yes" : "   No";
+}
+
+void assembleNodeRow(FileSystem& fs, RunState& state, int node) {
+    NodeRow& row = state.nodes.row(node);
+    switch (nodeCaseOf(row.userIndex, node, state.commandNode, hiddenIndexOf(state.settings))) {
+        case NodeCase::visibleCaller:
+            row.modeText.store(modeForVisibleCaller(fs, state, row));
+            return;
+        case NodeCase::callerLoggingOn:
+            assembleCallerLoggingOn(fs, state, row);
+            return;
+        default:
+            return;
+    }
+}
+
+}  // namespace nodalyx

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace nodalyx {
+
+/// The command line as one text: the program's arguments joined by single spaces.
+std::string commandLineFromArguments(int argc, const char* const* argv);
+
+/// The process's environment variables whose names begin with `prefix`.
+std::map<std::string, std::string> environmentVariables(std::string_view prefix);
+
+/// Whether standard output is a terminal.
+bool standardOutputIsTerminal();
+
+/// Whether the locale's character set is UTF-8 (LC_ALL, LC_CTYPE, then LANG).
+bool localeUsesUtf8();
+
+/// Writes bytes to standard output or standard error, all of them.
+void writeStandardOutput(std::string_view bytes);
+void writeStandardError(std::string_view bytes);
+
+}  // namespace nodalyx

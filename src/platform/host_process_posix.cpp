@@ -1,0 +1,84 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host_process.h"
+
+extern char** environ;
+
+namespace nodalyx {
+
+namespace {
+
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+bool mentionsUtf8(const char* value) {
+    if (value == nullptr)
+        return false;
+    std::string lower;
+    for (const char* p = value; *p != '\0'; ++p) {
+        char c = *p;
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != '-')
+            lower += c;
+    }
+    return lower.find("utf8") != std::string::npos;
+}
+
+}  // namespace
+
+std::string commandLineFromArguments(int argc, const char* const* argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
+std::map<std::string, std::string> environmentVariables(std::string_view prefix) {
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        std::string_view text = *entry;
+        std::size_t equals = text.find('=');
+        if (equals == std::string_view::npos || !text.starts_with(prefix))
+            continue;
+        variables.emplace(text.substr(0, equals), text.substr(equals + 1));
+    }
+    return variables;
+}
+
+bool standardOutputIsTerminal() {
+    return ::isatty(STDOUT_FILENO) == 1;
+}
+
+bool localeUsesUtf8() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return mentionsUtf8(value);
+    }
+    return false;
+}
+
+void writeStandardOutput(std::string_view bytes) {
+    writeAll(STDOUT_FILENO, bytes);
+}
+void writeStandardError(std::string_view bytes) {
+    writeAll(STDERR_FILENO, bytes);
+}
+
+}  // namespace nodalyx
