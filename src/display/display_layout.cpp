@@ -50,7 +50,8 @@ std::string nodeCell(int node) {
 }
 
 std::string nodeText(float commandNode) {
-    return numberText(commandNode).substr(1);
+    std::string text = numberText(commandNode);
+    return text[0] == ' ' ? text.substr(1) : text;
 }
 
 }  // namespace nodalyx
