@@ -12,7 +12,7 @@
 //   dir PATH       an empty directory
 //   file PATH BYTES  a file holding BYTES as written (no line end)
 // Lines starting with "#", and the lines of the end-to-end harness ("run", "expect",
-// "unchanged", "screen", "env"), are passed over. PATHs are relative to OUTDIR, with "/".
+// "unchanged", "screen", "env", "mode", "diagnostic"), are passed over. PATHs are relative to OUTDIR, with "/".
 
 #include <cstdint>
 #include <cstdlib>
@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
         std::string kind, path;
         words >> kind >> path;
         if (kind.empty() || kind[0] == '#' || kind == "run" || kind == "expect" ||
-            kind == "unchanged" || kind == "screen" || kind == "env") {
+            kind == "unchanged" || kind == "screen" || kind == "env" || kind == "mode" ||
+            kind == "diagnostic") {
             continue;
         }
         if (kind == "dir") {

@@ -10,6 +10,8 @@
 #   expect PATH FILE       after the run, PATH holds exactly what FILE describes
 #   unchanged PATH         after the run, PATH holds exactly what it held before the first run
 #   screen FILE            the run's standard output is exactly FILE
+#   diagnostic TEXT        the run's standard error is the one line TEXT ("@" as above)
+#   mode PATH OCTAL        before the runs, give PATH these permission bits
 # An expected FILE is UTF-8 text: it is converted to code page 437, "^P" "^L" "^C" "^[" "^@"
 # become the bytes 0x10 0x0C 0x03 0x1B 0x00, and every line end becomes CR LF (screens stay
 # UTF-8 with LF). After every run, no temporary file may be left anywhere on the board.
@@ -49,6 +51,9 @@ compare() {  # compare EXPECTED_BYTES_FILE ACTUAL_FILE WHAT
 
 mkdir -p "$root"
 "$make_board" "$board/board.txt" "$root" || exit 1
+while read -r kind path bits; do
+    [ "$kind" = mode ] && chmod "$bits" "$root/$path"
+done <"$board/board.txt"
 cp -a "$root" "$work/before"
 
 envs=()
@@ -83,6 +88,11 @@ while IFS= read -r line || [ -n "$line" ]; do
         ;;
     screen)
         compare "$board/$rest" "$work/stdout" "the screen of '$args'"
+        ;;
+    diagnostic)
+        want="${rest//@/$root}"
+        [ "$(cat "$work/stderr")" = "$want" ] ||
+            fail "'$args' said on standard error: $(cat "$work/stderr"); expected: $want"
         ;;
     esac
 done <"$board/board.txt"
