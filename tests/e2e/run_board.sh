@@ -41,8 +41,8 @@ compare() {  # compare EXPECTED_BYTES_FILE ACTUAL_FILE WHAT
         fail "$3 differs at byte ${at:-?}"
         if [ -n "$at" ]; then
             local from=$((at > 32 ? at - 32 : 0))
-            echo "  expected:"; xxd -s "$from" -l 64 "$1" | sed 's/^/    /'
-            echo "  actual:"; xxd -s "$from" -l 64 "$2" | sed 's/^/    /'
+            echo "  expected:"; od -A d -t x1z -j "$from" -N 64 "$1" | sed "s/^/    /"
+            echo "  actual:"; od -A d -t x1z -j "$from" -N 64 "$2" | sed "s/^/    /"
         else
             cmp "$1" "$2" 2>&1 | sed 's/^/  /'
         fi
