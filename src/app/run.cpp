@@ -80,6 +80,8 @@ Outcome run(std::string_view commandLine, FileSystem& fs, Console& console) {
         return trapped(console, error.code(), error.detail());
     } catch (const std::bad_alloc&) {
         return trapped(console, errc::outOfMemory, "not enough memory");
+    } catch (const std::exception& error) {
+        return trapped(console, errc::internalError, error.what());
     }
     return {};
 }

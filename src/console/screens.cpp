@@ -118,31 +118,35 @@ void showSingleParameterLines(Console& console) {
     console.printLine("command line.");
 }
 
+namespace {
+
+/// The start-up screens say the same but for their title and the two lines on what to check.
+MessageBoxScreen startUpScreen(std::string_view title, int titleColumn, std::string_view check1,
+                               std::string_view check2) {
+    return {title,
+            titleColumn,
+            {{15, 24, color::lightCyan, "Make sure that you have used"},
+             {16, 24, color::lightCyan, "the correct command line and"},
+             {17, 24, color::lightCyan, check1},
+             {18, 24, color::lightCyan, check2},
+             {20, 24, color::yellow, usageLine1},
+             {21, 24, color::yellow, usageLine2},
+             {22, 15, color::yellow, usageLine3}}};
+}
+
+}  // namespace
+
 const MessageBoxScreen& configurationFileNotFoundScreen() {
-    static const MessageBoxScreen screen{
-        " Configuration File Not Found ",
-        20,
-        {{15, 24, color::lightCyan, "Make sure that you have used"},
-         {16, 24, color::lightCyan, "the correct command line and"},
-         {17, 24, color::lightCyan, "that the configuration file"},
-         {18, 24, color::lightCyan, "is in the location defined."},
-         {20, 24, color::yellow, usageLine1},
-         {21, 24, color::yellow, usageLine2},
-         {22, 15, color::yellow, usageLine3}}};
+    static const MessageBoxScreen screen =
+        startUpScreen(" Configuration File Not Found ", 20, "that the configuration file",
+                      "is in the location defined.");
     return screen;
 }
 
 const MessageBoxScreen& numberOfNodesImproperlyDefinedScreen() {
-    static const MessageBoxScreen screen{
-        " Number Of Nodes Improperly Defined ",
-        17,
-        {{15, 24, color::lightCyan, "Make sure that you have used"},
-         {16, 24, color::lightCyan, "the correct command line and"},
-         {17, 24, color::lightCyan, "that the number of nodes is"},
-         {18, 24, color::lightCyan, "between 1 and 255."},
-         {20, 24, color::yellow, usageLine1},
-         {21, 24, color::yellow, usageLine2},
-         {22, 15, color::yellow, usageLine3}}};
+    static const MessageBoxScreen screen =
+        startUpScreen(" Number Of Nodes Improperly Defined ", 17, "that the number of nodes is",
+                      "between 1 and 255.");
     return screen;
 }
 

@@ -11,6 +11,7 @@ namespace errc {
 inline constexpr int illegalFunctionCall = 5;
 inline constexpr int outOfMemory = 7;
 inline constexpr int subscriptOutOfRange = 9;
+inline constexpr int internalError = 51;
 inline constexpr int fileNotFound = 53;
 inline constexpr int deviceIoError = 57;
 inline constexpr int diskFull = 61;
