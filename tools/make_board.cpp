@@ -35,8 +35,7 @@ namespace fs = std::filesystem;
 
 std::string trim(const std::string& text) {
     std::size_t begin = text.find_first_not_of(" \t");
-    if (begin == std::string::npos)
-        return "";
+    if (begin == std::string::npos) return "";
     return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
 }
 
@@ -50,13 +49,11 @@ std::string whosOnlineRecord(const std::string& line) {
     std::istringstream in(line);
     long userIndex = 0;
     std::string status;
-    if (!(in >> userIndex))
-        die("bad who's-online line: " + line);
+    if (!(in >> userIndex)) die("bad who's-online line: " + line);
     in >> status;
     std::string record(6, '\0');
     put16(record, 0, userIndex);
-    if (!status.empty() && status != "NUL")
-        record[2] = status[0];
+    if (!status.empty() && status != "NUL") record[2] = status[0];
     return record;
 }
 
@@ -65,8 +62,7 @@ std::string userRecord(const std::string& line) {
     std::stringstream in(line);
     for (std::string field; std::getline(in, field, '|');)
         fields.push_back(trim(field));
-    if (fields.size() != 4)
-        die("a user line needs NAME | LOCATION | LEVEL | CALLS: " + line);
+    if (fields.size() != 4) die("a user line needs NAME | LOCATION | LEVEL | CALLS: " + line);
     std::string record(315, '\0');
     auto putText = [&](std::size_t offset, const std::string& text) {
         std::string cut = text.substr(0, 30);
@@ -84,18 +80,15 @@ void writeFile(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
     out << bytes;
-    if (!out)
-        die("cannot write " + path.string());
+    if (!out) die("cannot write " + path.string());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3)
-        die("usage: nodalyx-make-board DESCRIPTION OUTDIR");
+    if (argc != 3) die("usage: nodalyx-make-board DESCRIPTION OUTDIR");
     std::ifstream description(argv[1]);
-    if (!description)
-        die(std::string("cannot read ") + argv[1]);
+    if (!description) die(std::string("cannot read ") + argv[1]);
     const fs::path out = argv[2];
     std::string line;
     while (std::getline(description, line)) {
@@ -134,8 +127,7 @@ int main(int argc, char** argv) {
                 die("unknown block: " + kind);
             }
         }
-        if (!ended)
-            die("block " + kind + " " + path + " has no closing '.'");
+        if (!ended) die("block " + kind + " " + path + " has no closing '.'");
         writeFile(out / path, bytes);
     }
     return 0;

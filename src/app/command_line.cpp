@@ -13,8 +13,7 @@ constexpr std::size_t splitScanLimit = 199;  // a first space at position 200 or
 
 std::string_view trimSpaces(std::string_view text) {
     std::size_t begin = text.find_first_not_of(' ');
-    if (begin == std::string_view::npos)
-        return {};
+    if (begin == std::string_view::npos) return {};
     std::size_t end = text.find_last_not_of(' ');
     return text.substr(begin, end - begin + 1);
 }
@@ -27,8 +26,7 @@ CommandLine parseCommandLine(std::string_view text) {
     text = lead == std::string_view::npos ? std::string_view() : text.substr(lead);
 
     CommandLine result;
-    if (trimSpaces(text).empty())
-        return result;
+    if (trimSpaces(text).empty()) return result;
     std::size_t space = text.find(' ');
     if (space == std::string_view::npos || space >= splitScanLimit) {
         result.form = CommandLine::Form::singleParameter;
@@ -41,8 +39,7 @@ CommandLine parseCommandLine(std::string_view text) {
 }
 
 float commandNodeOf(double nodeNumber) {
-    if (!std::isfinite(nodeNumber) || std::fabs(nodeNumber) > FLT_MAX)
-        return 0;
+    if (!std::isfinite(nodeNumber) || std::fabs(nodeNumber) > FLT_MAX) return 0;
     return static_cast<float>(nodeNumber);
 }
 

@@ -13,7 +13,6 @@ int main(int argc, char** argv) {
     bool utf8 = localeUsesUtf8();
     writeStandardOutput(standardOutputIsTerminal() ? renderAnsi(console, utf8)
                                                    : renderPlain(console, utf8));
-    if (!outcome.diagnostic.empty())
-        writeStandardError(outcome.diagnostic + "\n");
+    if (!outcome.diagnostic.empty()) writeStandardError(outcome.diagnostic + "\n");
     return outcome.exitStatus;
 }

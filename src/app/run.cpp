@@ -59,8 +59,7 @@ Outcome trapped(Console& console, int code, std::string_view detail) {
 Outcome run(std::string_view commandLine, FileSystem& fs, Console& console) {
     console.clearScreen();
     CommandLine parsed = parseCommandLine(commandLine);
-    if (parsed.form != CommandLine::Form::split)
-        return syntaxScreen(console, parsed.form);
+    if (parsed.form != CommandLine::Form::split) return syntaxScreen(console, parsed.form);
 
     std::string whyNot;
     if (!fs.findOrdinaryFile(parsed.configPath, &whyNot)) {

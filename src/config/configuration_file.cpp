@@ -20,8 +20,7 @@ constexpr std::size_t prefixLength = 6;  // "MESSAG", "NODPAT"
 std::string upperAscii(std::string_view text) {
     std::string upper(text);
     for (char& c : upper) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     return upper;
 }
@@ -36,8 +35,7 @@ std::string_view valueAfterName(std::string_view line) {
 /// NUMNODES is kept as a 32-bit real; a value beyond its range is kept as infinite, which
 /// checkNodeCount refuses.
 float toSingle(double value) {
-    if (std::fabs(value) > FLT_MAX)
-        return value > 0 ? HUGE_VALF : -HUGE_VALF;
+    if (std::fabs(value) > FLT_MAX) return value > 0 ? HUGE_VALF : -HUGE_VALF;
     return static_cast<float>(value);
 }
 
@@ -55,8 +53,7 @@ std::string* textSetting(Settings& s, std::string_view name) {
         {"MEMBLEVL=", &Settings::MEMBLEVL},
     };
     for (const Entry& entry : entries) {
-        if (entry.name == name)
-            return &(s.*entry.field);
+        if (entry.name == name) return &(s.*entry.field);
     }
     return nullptr;
 }
@@ -70,8 +67,7 @@ void applyNodeSetting(std::string_view line, std::string_view prefix, Configurat
     }
     // The ninth character is passed over unread; it is normally "=".
     double node = roundHalfEven(numericValue(line.substr(prefixLength, 2)));
-    if (node < 1 || node > maxNodes)
-        return;
+    if (node < 1 || node > maxNodes) return;
     NodeSettings& settings = c.node(static_cast<int>(node));
     if (prefix == "MESSAG") {
         settings.nodeMessage.store(valueAfterName(line));
@@ -83,8 +79,7 @@ void applyNodeSetting(std::string_view line, std::string_view prefix, Configurat
 }  // namespace
 
 void applyConfigurationLine(std::string_view line, Configuration& c, std::string_view where) {
-    if (line.empty() || line[0] == ';' || line[0] == ' ')
-        return;
+    if (line.empty() || line[0] == ';' || line[0] == ' ') return;
     if (line.size() >= nameLength) {
         std::string name = upperAscii(line.substr(0, nameLength));
         if (name == "NUMNODES=") {
@@ -97,8 +92,7 @@ void applyConfigurationLine(std::string_view line, Configuration& c, std::string
         }
     }
     std::string prefix = upperAscii(line.substr(0, prefixLength));
-    if (prefix == "MESSAG" || prefix == "NODPAT")
-        applyNodeSetting(line, prefix, c, where);
+    if (prefix == "MESSAG" || prefix == "NODPAT") applyNodeSetting(line, prefix, c, where);
 }
 
 Configuration readConfiguration(FileSystem& fs, std::string_view configPath) {

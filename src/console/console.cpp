@@ -17,14 +17,12 @@ void Console::locate(int row, int column) {
 
 void Console::setColor(int foreground, std::optional<int> background) {
     foreground_ = foreground & 15;
-    if (background)
-        background_ = *background & 7;
+    if (background) background_ = *background & 7;
 }
 
 void Console::printText(std::string_view text) {
     for (char c : text) {
-        if (cursorColumn_ > columns)
-            newLine();
+        if (cursorColumn_ > columns) newLine();
         cells_[cursorRow_ - 1][cursorColumn_ - 1] =
             Cell{static_cast<unsigned char>(c), foreground_, background_};
         ++cursorColumn_;

@@ -30,7 +30,7 @@ struct Cell {
 /// the five console operations. Rows and columns count from 1. Renderers turn the finished
 /// model into terminal output; tests read its cells.
 class Console {
-  public:
+public:
     static constexpr int rows = 25;
     static constexpr int columns = 80;
 
@@ -52,7 +52,7 @@ class Console {
     int foreground() const { return foreground_; }
     int background() const { return background_; }
 
-  private:
+private:
     void newLine();
 
     std::array<std::array<Cell, columns>, rows> cells_{};

@@ -33,10 +33,8 @@ const MessageBoxScreen undefinedError{" Undefined Error ",
 }  // namespace
 
 const MessageBoxScreen& runErrorScreen(int errorCode) {
-    if (errorCode == errc::fileNotFound)
-        return unableToFindOrCreateFile;
-    if (errorCode == errc::permissionDenied)
-        return fileAccessDenied;
+    if (errorCode == errc::fileNotFound) return unableToFindOrCreateFile;
+    if (errorCode == errc::permissionDenied) return fileAccessDenied;
     return undefinedError;
 }
 

@@ -29,10 +29,8 @@ int usedWidth(const Console& console, int row) {
     int width = Console::columns;
     while (width > 0) {
         const Cell& c = console.cell(row, width);
-        if (c.character != ' ' && c.character != 0)
-            break;
-        if (c.background != color::black)
-            break;
+        if (c.character != ' ' && c.character != 0) break;
+        if (c.background != color::black) break;
         --width;
     }
     return width;
@@ -44,15 +42,13 @@ std::string renderAnsi(const Console& console, bool utf8) {
     std::string out = "\x1b[0m\x1b[2J\x1b[H";
     for (int row = 1; row <= Console::rows; ++row) {
         int width = usedWidth(console, row);
-        if (width == 0)
-            continue;
+        if (width == 0) continue;
         out += "\x1b[" + std::to_string(row) + ";1H";
         std::string current;
         for (int column = 1; column <= width; ++column) {
             const Cell& c = console.cell(row, column);
             std::string sgr = sgrFor(c);
-            if (sgr != current)
-                out += current = sgr;
+            if (sgr != current) out += current = sgr;
             appendCharacter(out, c.character, utf8);
         }
     }

@@ -84,8 +84,7 @@ void showMessageBox(Console& console, const MessageBoxScreen& screen) {
     int lastColor = color::lightCyan;
     for (const BodyLine& line : screen.body) {
         console.locate(line.row, line.column);
-        if (line.color != lastColor)
-            console.setColor(line.color);
+        if (line.color != lastColor) console.setColor(line.color);
         lastColor = line.color;
         console.printLine(line.text);
     }

@@ -17,7 +17,7 @@ constexpr std::array<std::size_t, 5> columnWidths = {6, 31, 21, 7, 8};
 /// The same lines written to both files at once: the plain file gets the texts, the colour
 /// file each text with the colour sequence that goes before it.
 class DisplayWriter {
-  public:
+public:
     void put(std::string_view text) {
         plain += text;
         colour += text;

@@ -13,10 +13,8 @@ constexpr int titleWidth = 47;
 }
 
 std::string_view boardTitle(const Settings& settings) {
-    if (!settings.ALTDISPL.empty())
-        return settings.ALTDISPL;
-    if (!settings.BOARDNAM.empty())
-        return settings.BOARDNAM;
+    if (!settings.ALTDISPL.empty()) return settings.ALTDISPL;
+    if (!settings.BOARDNAM.empty()) return settings.BOARDNAM;
     return "The VELLORAN BBS";
 }
 

@@ -48,8 +48,7 @@ std::string_view activityTextFor(char statusCode) {
 }
 
 std::string callsTextFor(std::int16_t count) {
-    if (count < 0)
-        return std::string(notAvailable);
+    if (count < 0) return std::string(notAvailable);
     std::string text = "    " + numberText(static_cast<long>(count) + 1);
     return text.substr(text.size() - 5);
 }
@@ -60,8 +59,7 @@ void finishNodeRow(RunState& state, int node) {
         case NodeCase::visibleCaller:
             row.callsText.store(callsTextFor(row.callCount));
             row.activityText.store(activityTextFor(row.statusCode.first()));
-            if (static_cast<float>(node) == state.commandNode)
-                row.activityText.store(loggingOn);
+            if (static_cast<float>(node) == state.commandNode) row.activityText.store(loggingOn);
             return;
         case NodeCase::callerLoggingOn:
             row.activityText.store(loggingOn);

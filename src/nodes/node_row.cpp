@@ -45,8 +45,7 @@ void assembleCallerLoggingOn(FileSystem& fs, const RunState& state, NodeRow& row
 
 std::string levelText(std::int16_t level) {
     std::string text = numberText(static_cast<long>(level));
-    if (text.size() <= modeWidth)
-        return std::string(modeWidth - text.size(), ' ') + text;
+    if (text.size() <= modeWidth) return std::string(modeWidth - text.size(), ' ') + text;
     // Six characters: a five-digit level loses its leading space; a five-digit negative level
     // has no room and shows as stars.
     return level > 0 ? text.substr(1) : std::string(modeWidth, '*');

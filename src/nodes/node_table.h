@@ -27,11 +27,11 @@ struct NodeRow {
 
 /// One row per node, row n for node n, numbered 1 to 99.
 class NodeTable {
-  public:
+public:
     NodeRow& row(int node) { return rows_[static_cast<std::size_t>(node - 1)]; }
     const NodeRow& row(int node) const { return rows_[static_cast<std::size_t>(node - 1)]; }
 
-  private:
+private:
     std::array<NodeRow, maxNodes> rows_{};
 };
 

@@ -25,8 +25,7 @@ std::vector<std::string> splitComponents(std::string_view path) {
             current.clear();
         }
     }
-    if (!current.empty())
-        components.push_back(std::move(current));
+    if (!current.empty()) components.push_back(std::move(current));
     return components;
 }
 
@@ -72,19 +71,16 @@ HostPathPlan planHostPath(std::string_view dosPath, const DriveMap& drives) {
 std::string joinHostPath(const std::string& base, const std::vector<std::string>& components) {
     std::string path = base;
     for (const std::string& component : components) {
-        if (!path.empty() && path.back() != '/')
-            path += '/';
+        if (!path.empty() && path.back() != '/') path += '/';
         path += component;
     }
     return path.empty() ? std::string(".") : path;
 }
 
 bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upper(a[i]) != upper(b[i]))
-            return false;
+        if (upper(a[i]) != upper(b[i])) return false;
     }
     return true;
 }

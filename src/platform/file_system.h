@@ -11,7 +11,7 @@ namespace nodalyx {
 
 /// A file opened for reading as text. The line rule lives above this; here are only bytes.
 class TextFile {
-  public:
+public:
     virtual ~TextFile() = default;
     /// Reads up to `out.size()` bytes from the current position; returns how many were read,
     /// 0 at the end of the file. Throws RunError on failure (a lock conflict over those bytes).
@@ -22,7 +22,7 @@ class TextFile {
 
 /// A file of fixed-length records opened for reading.
 class RecordFile {
-  public:
+public:
     virtual ~RecordFile() = default;
     /// Fills `out` with the bytes at `offset`; bytes past the end of the file read as 0.
     /// Throws RunError on failure.
@@ -38,7 +38,7 @@ struct FileContents {
 /// The file system with DOS paths. Every failure throws RunError with the run-time error code
 /// and a detail that names the path as written, the host path and the reason.
 class FileSystem {
-  public:
+public:
     virtual ~FileSystem() = default;
 
     /// Whether `path` names an ordinary file: read-only files count; directories, hidden and

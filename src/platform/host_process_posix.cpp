@@ -15,24 +15,19 @@ namespace {
 void writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
 }
 
 bool mentionsUtf8(const char* value) {
-    if (value == nullptr)
-        return false;
+    if (value == nullptr) return false;
     std::string lower;
     for (const char* p = value; *p != '\0'; ++p) {
         char c = *p;
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != '-')
-            lower += c;
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != '-') lower += c;
     }
     return lower.find("utf8") != std::string::npos;
 }
@@ -42,8 +37,7 @@ bool mentionsUtf8(const char* value) {
 std::string commandLineFromArguments(int argc, const char* const* argv) {
     std::string line;
     for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            line += ' ';
+        if (i > 1) line += ' ';
         line += argv[i];
     }
     return line;
@@ -54,8 +48,7 @@ std::map<std::string, std::string> environmentVariables(std::string_view prefix)
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
         std::string_view text = *entry;
         std::size_t equals = text.find('=');
-        if (equals == std::string_view::npos || !text.starts_with(prefix))
-            continue;
+        if (equals == std::string_view::npos || !text.starts_with(prefix)) continue;
         variables.emplace(text.substr(0, equals), text.substr(equals + 1));
     }
     return variables;
@@ -68,8 +61,7 @@ bool standardOutputIsTerminal() {
 bool localeUsesUtf8() {
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0')
-            return mentionsUtf8(value);
+        if (value != nullptr && *value != '\0') return mentionsUtf8(value);
     }
     return false;
 }

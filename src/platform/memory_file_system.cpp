@@ -27,7 +27,7 @@ std::string describe(std::string_view what, std::string_view path) {
 }
 
 class MemoryTextFile : public TextFile {
-  public:
+public:
     MemoryTextFile(MemoryFileSystem& fs, std::string bytes, std::string path)
         : fs_(fs), bytes_(std::move(bytes)), path_(std::move(path)) {}
     std::size_t read(std::span<char> out) override {
@@ -39,7 +39,7 @@ class MemoryTextFile : public TextFile {
     }
     const std::string& hostPath() const override { return path_; }
 
-  private:
+private:
     MemoryFileSystem& fs_;
     std::string bytes_;  // the contents as they were when opened
     std::string path_;
@@ -47,19 +47,18 @@ class MemoryTextFile : public TextFile {
 };
 
 class MemoryRecordFile : public RecordFile {
-  public:
+public:
     MemoryRecordFile(MemoryFileSystem& fs, const std::string& bytes, std::string path)
         : fs_(fs), bytes_(bytes), path_(std::move(path)) {}
     void read(std::uint64_t offset, std::span<unsigned char> out) override {
         fs_.countOperation("reading", path_);
         std::fill(out.begin(), out.end(), 0);
-        if (offset >= bytes_.size())
-            return;
+        if (offset >= bytes_.size()) return;
         std::size_t n = std::min<std::uint64_t>(out.size(), bytes_.size() - offset);
         std::memcpy(out.data(), bytes_.data() + offset, n);
     }
 
-  private:
+private:
     MemoryFileSystem& fs_;
     const std::string& bytes_;  // live: a record file sees writes made while it is open
     std::string path_;
@@ -71,15 +70,13 @@ std::string MemoryFileSystem::normalise(std::string_view path) {
     std::string normal;
     for (char c : path) {
         if (isSeparator(c)) {
-            if (normal.empty() || normal.back() != '\\')
-                normal += '\\';
+            if (normal.empty() || normal.back() != '\\') normal += '\\';
             continue;
         }
         normal += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     }
     bool driveRoot = normal.size() == 3 && normal[1] == ':';
-    if (normal.size() > 1 && normal.back() == '\\' && !driveRoot)
-        normal.pop_back();
+    if (normal.size() > 1 && normal.back() == '\\' && !driveRoot) normal.pop_back();
     return normal;
 }
 
@@ -130,10 +127,8 @@ bool MemoryFileSystem::parentExists(const std::string& normal) const {
 
 bool MemoryFileSystem::findOrdinaryFile(std::string_view path, std::string* whyNot) {
     const File* f = file(path);
-    if (f != nullptr && !f->hidden)
-        return true;
-    if (whyNot != nullptr)
-        *whyNot = f != nullptr ? "the file is hidden" : "no such file";
+    if (f != nullptr && !f->hidden) return true;
+    if (whyNot != nullptr) *whyNot = f != nullptr ? "the file is hidden" : "no such file";
     return false;
 }
 
@@ -181,8 +176,7 @@ void MemoryFileSystem::replaceFiles(std::span<const FileContents> files) {
         if (directories_.count(normal) > 0) {
             throw RunError(errc::pathFileAccessError, what + ": a directory has its name");
         }
-        if (!parentExists(normal))
-            throw RunError(errc::pathNotFound, what + ": no such directory");
+        if (!parentExists(normal)) throw RunError(errc::pathNotFound, what + ": no such directory");
         auto it = files_.find(normal);
         if (it != files_.end() && it->second.readOnly) {
             throw RunError(errc::pathFileAccessError, what + ": the file is read-only");

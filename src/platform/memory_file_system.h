@@ -16,7 +16,7 @@ namespace nodalyx {
 /// root ("\") always exist. It can refuse a file as another process would (locked, read-only)
 /// and can fail the k-th file operation of a run with a chosen error code.
 class MemoryFileSystem : public FileSystem {
-  public:
+public:
     struct File {
         std::string bytes;
         bool readOnly = false;
@@ -52,7 +52,7 @@ class MemoryFileSystem : public FileSystem {
     /// Counts one operation and throws if it is the one chosen to fail.
     void countOperation(std::string_view what, std::string_view path);
 
-  private:
+private:
     bool parentExists(const std::string& normal) const;
     File& openExisting(std::string_view path, std::string_view what);
 

@@ -5,6 +5,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/file_system.h"
+#include "platform/system_calls.h"
 
 namespace nodalyx {
 
@@ -12,7 +13,7 @@ namespace nodalyx {
 /// directories, names matched without regard to case, byte-range locks of other processes
 /// seen as sharing violations, and failures mapped to the run-time error codes.
 class PosixFileSystem : public FileSystem {
-  public:
+public:
     explicit PosixFileSystem(DriveMap drives);
 
     bool findOrdinaryFile(std::string_view path, std::string* whyNot) override;
@@ -24,9 +25,24 @@ class PosixFileSystem : public FileSystem {
     /// exact match exists. Throws RunError 76 for a drive that is not mapped.
     std::string hostPathOf(std::string_view dosPath, std::string_view what) const;
 
-  private:
+    /// The seam through which tests make one of its system calls fail.
+    SystemCalls& systemCalls() { return sys_; }
+
+private:
+    /// A file being replaced: its host path and the temporary file beside it that holds the
+    /// new contents until every file is ready (and, once swapped in, the old contents).
+    struct Replacement {
+        std::string target;
+        std::string temporary;
+        bool exchanged = false;
+        bool targetExisted = false;
+    };
+    void putInPlace(Replacement& r, const FileContents& file);
+    void takeBack(Replacement& r);
+
     DriveMap drives_;
     unsigned newFileMode_;
+    SystemCalls sys_;
 };
 
 }  // namespace nodalyx

@@ -30,12 +30,12 @@ std::string errorCodeName(int code);
 /// The one failure of a run: the run-time error code that picks the screen, and a detail a
 /// sysop can act on (the operation, the path as written, the host path, the reason).
 class RunError : public std::runtime_error {
-  public:
+public:
     RunError(int code, const std::string& detail) : std::runtime_error(detail), code_(code) {}
     int code() const { return code_; }
     std::string_view detail() const { return what(); }
 
-  private:
+private:
     int code_;
 };
 

@@ -12,7 +12,7 @@ namespace nodalyx {
 /// W characters of a text and fills the rest with spaces. Reading yields all W characters.
 template <std::size_t W>
 class FixedText {
-  public:
+public:
     static constexpr std::size_t width = W;
 
     FixedText() { chars_.fill('\0'); }
@@ -28,7 +28,7 @@ class FixedText {
 
     bool operator==(const FixedText&) const = default;
 
-  private:
+private:
     std::array<char, W> chars_;
 };
 

@@ -14,8 +14,7 @@ LineReader::LineReader(std::unique_ptr<TextFile> file, std::string pathAsWritten
     : file_(std::move(file)), pathAsWritten_(std::move(pathAsWritten)) {}
 
 int LineReader::peekByte() {
-    if (ended_)
-        return endOfFile;
+    if (ended_) return endOfFile;
     if (begin_ == end_) {
         begin_ = 0;
         end_ = file_->read(buffer_);
@@ -34,8 +33,7 @@ int LineReader::peekByte() {
 
 int LineReader::nextByte() {
     int c = peekByte();
-    if (c != endOfFile)
-        ++begin_;
+    if (c != endOfFile) ++begin_;
     return c;
 }
 
@@ -51,16 +49,13 @@ std::string LineReader::readLine() {
     }
     std::string line;
     for (int c = nextByte(); c != endOfFile; c = nextByte()) {
-        if (c == '\0')
-            continue;
+        if (c == '\0') continue;
         if (c == carriageReturn) {
-            if (peekByte() == lineFeed)
-                nextByte();
+            if (peekByte() == lineFeed) nextByte();
             break;
         }
         line += static_cast<char>(c);
-        if (c == lineFeed && peekByte() == carriageReturn)
-            line += static_cast<char>(nextByte());
+        if (c == lineFeed && peekByte() == carriageReturn) line += static_cast<char>(nextByte());
     }
     return line;
 }

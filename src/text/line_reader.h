@@ -14,7 +14,7 @@ namespace nodalyx {
 /// one line. NUL characters are dropped, a Ctrl-Z is the end of the file, and the end of the
 /// file ends the last line.
 class LineReader {
-  public:
+public:
     LineReader(std::unique_ptr<TextFile> file, std::string pathAsWritten);
 
     /// The next line. Throws RunError 62 (input past end of file) when nothing is left.
@@ -23,7 +23,7 @@ class LineReader {
     /// Whether the file has ended: no character left, or the next one is a Ctrl-Z.
     bool atEnd();
 
-  private:
+private:
     static constexpr int endOfFile = -1;
     int peekByte();
     int nextByte();

@@ -11,8 +11,7 @@ std::string numberText(long value) {
 }
 
 std::string numberText(float value) {
-    if (value == 0)
-        value = 0;  // no "-0"
+    if (value == 0) value = 0;  // no "-0"
     char digits[64];
     auto result = std::to_chars(digits, digits + sizeof digits, value);
     std::string text(digits, result.ptr);

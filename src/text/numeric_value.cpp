@@ -20,7 +20,7 @@ char upper(char c) {
 
 /// Walks the text, passing over the blanks that may stand anywhere in a number.
 class Cursor {
-  public:
+public:
     explicit Cursor(std::string_view text) : text_(text) {}
     char peek() {
         while (pos_ < text_.size() && isBlank(text_[pos_]))
@@ -29,7 +29,7 @@ class Cursor {
     }
     void advance() { ++pos_; }
 
-  private:
+private:
     std::string_view text_;
     std::size_t pos_ = 0;
 };
@@ -37,10 +37,8 @@ class Cursor {
 int digitValue(char c, int base) {
     c = upper(c);
     int value = -1;
-    if (isDigit(c))
-        value = c - '0';
-    if (c >= 'A' && c <= 'F')
-        value = c - 'A' + 10;
+    if (isDigit(c)) value = c - '0';
+    if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
     return value < base ? value : -1;
 }
 
@@ -71,8 +69,7 @@ double decimalNumber(Cursor& cursor) {
         cursor.advance();
         appendDigits(cursor, digits);
     }
-    if (digits.empty() || digits == ".")
-        return 0;
+    if (digits.empty() || digits == ".") return 0;
     char marker = upper(cursor.peek());
     if (marker == 'E' || marker == 'D') {
         cursor.advance();
@@ -84,8 +81,7 @@ double decimalNumber(Cursor& cursor) {
         }
         std::string exponentDigits;
         appendDigits(cursor, exponentDigits);
-        if (!exponentDigits.empty())
-            digits += exponent + exponentDigits;
+        if (!exponentDigits.empty()) digits += exponent + exponentDigits;
     }
     return std::strtod(digits.c_str(), nullptr);
 }
@@ -101,8 +97,7 @@ double numericValue(std::string_view text) {
             cursor.advance();
             return radixWholeNumber(cursor, 16);
         }
-        if (kind == 'O')
-            cursor.advance();
+        if (kind == 'O') cursor.advance();
         return radixWholeNumber(cursor, 8);
     }
     bool negative = false;
@@ -112,8 +107,7 @@ double numericValue(std::string_view text) {
     }
     double value = decimalNumber(cursor);
     // A negative zero would print as "-0" and is the same number to every comparison.
-    if (value == 0)
-        return 0;
+    if (value == 0) return 0;
     return negative ? -value : value;
 }
 

@@ -20,8 +20,7 @@ inline std::string goldenFile(const std::string& name) {
 /// the bytes around it.
 inline ::testing::AssertionResult sameBytes(const std::string& expected,
                                             const std::string& actual) {
-    if (expected == actual)
-        return ::testing::AssertionSuccess();
+    if (expected == actual) return ::testing::AssertionSuccess();
     std::size_t at = 0;
     while (at < expected.size() && at < actual.size() && expected[at] == actual[at])
         ++at;
@@ -30,15 +29,13 @@ inline ::testing::AssertionResult sameBytes(const std::string& expected,
         std::size_t from = at < 16 ? 0 : at - 16;
         for (std::size_t i = from; i < std::min(s.size(), at + 16); ++i) {
             unsigned char c = static_cast<unsigned char>(s[i]);
-            if (i == at)
-                out << "[";
+            if (i == at) out << "[";
             if (c >= 0x20 && c < 0x7F) {
                 out << c;
             } else {
                 out << "\\x" << std::hex << (c >> 4) << (c & 15) << std::dec;
             }
-            if (i == at)
-                out << "]";
+            if (i == at) out << "]";
         }
         return out.str();
     };

@@ -8,7 +8,7 @@ namespace nodalyx::testing {
 
 /// A fresh directory under the system's temporary directory, removed with everything in it.
 class TempDir {
-  public:
+public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "nodalyx-XXXXXX").string();
         path_ = mkdtemp(pattern.data());
@@ -32,7 +32,7 @@ class TempDir {
         return file.string();
     }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 

@@ -65,7 +65,7 @@ TEST(CallerText, ControlBytesBecomeSpacesAndNothingElseChanges) {
 }
 
 class DoorSysTest : public ::testing::Test {
-  protected:
+protected:
     MemoryFileSystem fs;
     int codeOf(const std::function<void()>& read) {
         try {

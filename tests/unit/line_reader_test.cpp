@@ -12,7 +12,7 @@ namespace {
 
 /// Hands out its bytes a few at a time, so that line ends fall across reads.
 class ChunkedText : public TextFile {
-  public:
+public:
     ChunkedText(std::string bytes, std::size_t chunk) : bytes_(std::move(bytes)), chunk_(chunk) {}
     std::size_t read(std::span<char> out) override {
         std::size_t n = std::min({out.size(), chunk_, bytes_.size() - pos_});
@@ -22,7 +22,7 @@ class ChunkedText : public TextFile {
     }
     const std::string& hostPath() const override { return host_; }
 
-  private:
+private:
     std::string bytes_;
     std::size_t chunk_;
     std::size_t pos_ = 0;

@@ -100,7 +100,7 @@ TEST(CallsAndActivity, ActivityTableIsExactByteForByte) {
 
 /// A board in memory with its who's-online and user files, and a run state to pass over it.
 class NodePassTest : public ::testing::Test {
-  protected:
+protected:
     MemoryFileSystem fs;
     RunState state;
 

@@ -19,7 +19,7 @@ using testing::readFile;
 using testing::TempDir;
 
 class PosixFileSystemTest : public ::testing::Test {
-  protected:
+protected:
     TempDir dir;
     PosixFileSystem fs{DriveMap::fromEnvironment({{"NODALYX_DRIVE_D", dir.path().string()}})};
 
@@ -104,7 +104,7 @@ TEST_F(PosixFileSystemTest, CreatesAMissingRecordFileEmptyAndReadsZerosPastTheEn
 
 /// Holds an open-file-description lock on a file, as an emulator's file sharing does.
 class HeldLock {
-  public:
+public:
     HeldLock(const std::string& path, short type, off_t start, off_t length) {
         fd_ = ::open(path.c_str(), O_RDWR);
         struct flock lock {};
@@ -116,7 +116,7 @@ class HeldLock {
     }
     ~HeldLock() { ::close(fd_); }
 
-  private:
+private:
     int fd_;
 };
 
