@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         readWhosOnline(fs, state);
         firstNodePass(fs, state);
-        for (int n = 1; n <= 99; ++n) finishNodeRow(state, n);
+        for (int n = 1; n <= 99; ++n)
+            finishNodeRow(state, n);
     } catch (const RunError& error) {
         if (error.code() != errc::badRecordNumber) __builtin_trap();
     }

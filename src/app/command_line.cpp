@@ -28,7 +28,7 @@ CommandLine parseCommandLine(std::string_view text) {
     CommandLine result;
     if (trimSpaces(text).empty()) return result;
     std::size_t space = text.find(' ');
-    if (space == std::string_view::npos || space >= splitScanLimit) {
+    if (space >= splitScanLimit) {  // no space at all (npos) counts the same
         result.form = CommandLine::Form::singleParameter;
         return result;
     }
