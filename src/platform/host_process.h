@@ -18,6 +18,9 @@ bool standardOutputIsTerminal();
 /// Whether the locale's character set is UTF-8 (LC_ALL, LC_CTYPE, then LANG).
 bool localeUsesUtf8();
 
+/// The local time as "YYYY-MM-DD HH:MM:SS +HHMM".
+std::string localTimeText();
+
 /// Writes bytes to standard output or standard error, all of them.
 void writeStandardOutput(std::string_view bytes);
 void writeStandardError(std::string_view bytes);

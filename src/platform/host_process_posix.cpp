@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/host_process.h"
 
@@ -64,6 +65,15 @@ bool localeUsesUtf8() {
         if (value != nullptr && *value != '\0') return mentionsUtf8(value);
     }
     return false;
+}
+
+std::string localTimeText() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[64];
+    std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local);
+    return std::string(text, n);
 }
 
 void writeStandardOutput(std::string_view bytes) {

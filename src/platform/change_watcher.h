@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nodalyx {
+
+/// Tells when one of a set of host files may have changed, watching their directories so that
+/// a file replaced by rename or created later is seen too; and when the process is asked to
+/// stop (SIGINT, SIGTERM).
+class ChangeWatcher {
+public:
+    enum class Event {
+        timeout,     ///< nothing happened within the time given
+        completed,   ///< a watched file was closed after writing, renamed into place or removed
+        inProgress,  ///< a watched file is being written (it may be half-written yet)
+        stop,        ///< SIGINT or SIGTERM arrived
+    };
+
+    virtual ~ChangeWatcher() = default;
+    /// Watches these host files (names matched without regard to case), instead of any before.
+    virtual void watch(const std::vector<std::string>& hostFiles) = 0;
+    /// Waits up to `timeout` for the next event.
+    virtual Event wait(std::chrono::milliseconds timeout) = 0;
+};
+
+/// The system's own change notices where it has them (inotify on Linux), else polling.
+std::unique_ptr<ChangeWatcher> makeNotifyingWatcher();
+
+/// Compares the files' modification time, size and identity every `interval`.
+std::unique_ptr<ChangeWatcher> makePollingWatcher(std::chrono::milliseconds interval);
+
+}  // namespace nodalyx

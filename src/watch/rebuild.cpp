@@ -1,0 +1,74 @@
+#include "watch/rebuild.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/run.h"
+#include "config/configuration_file.h"
+#include "hostfiles/door_sys.h"
+#include "hostfiles/user_file.h"
+#include "hostfiles/whos_online_file.h"
+#include "platform/run_error.h"
+
+namespace nodalyx {
+
+namespace {
+
+std::vector<std::string> filesOf(const Configuration& c, const std::string& configPath, int nodes) {
+    std::vector<std::string> files = {configPath, whosOnlinePath(c.settings.WORKPATH),
+                                      userFilePath(c.settings.WORKPATH)};
+    for (int n = 1; n <= nodes; ++n)
+        files.push_back(doorSysPath(c.node(n).nodePath));
+    return files;
+}
+
+}  // namespace
+
+RebuildReport rebuildAllNodes(FileSystem& fs, const std::string& configPath) {
+    RebuildReport report;
+    Configuration configuration;
+    try {
+        configuration = readConfiguration(fs, configPath);
+    } catch (const RunError& error) {
+        report.configurationError = "nodalyx-watch: error " + std::to_string(error.code()) + " (" +
+                                    errorCodeName(error.code()) +
+                                    "): " + std::string(error.detail());
+        report.watchedFiles = {configPath};
+        return report;
+    }
+    report.configurationRead = true;
+    float numNodes = configuration.settings.NUMNODES;
+    int nodes = std::isfinite(numNodes) && numNodes >= 1 ? static_cast<int>(numNodes) : 0;
+    // A NUMNODES beyond the table fails every run the same way; one run shows why.
+    if (nodes > maxNodes) nodes = 1;
+    report.watchedFiles = filesOf(configuration, configPath, nodes);
+    for (int n = 1; n <= nodes; ++n) {
+        Console console;
+        Outcome outcome = run(configPath + " " + std::to_string(n), fs, console);
+        ++report.nodes;
+        if (outcome.exitStatus != Outcome::written) {
+            report.failures.push_back({n, outcome.screenTitle, outcome.diagnostic});
+        }
+    }
+    return report;
+}
+
+std::string rebuildLogLine(const RebuildReport& report, const std::string& localTime,
+                           double milliseconds) {
+    char taken[32];
+    std::snprintf(taken, sizeof taken, "%.1f ms", milliseconds);
+    if (!report.configurationRead) {
+        return localTime + " rebuilt no node in " + taken + ": " + report.configurationError;
+    }
+    std::string line = localTime + " rebuilt " + std::to_string(report.nodes) +
+                       (report.nodes == 1 ? " node" : " nodes") + " in " + taken;
+    if (report.failures.empty()) return line;
+    line += ", " + std::to_string(report.failures.size()) + " failed";
+    for (const NodeFailure& f : report.failures) {
+        line += "; node " + std::to_string(f.node) + ":" + f.screenTitle + "- " + f.diagnostic;
+    }
+    return line;
+}
+
+}  // namespace nodalyx

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "../support/board_bytes.h"
+#include "platform/memory_file_system.h"
+#include "watch/rebuild.h"
+#include "watch/watch_options.h"
+
+namespace nodalyx {
+namespace {
+
+using namespace testing;
+
+TEST(WatchOptions, ConfigAndTimings) {
+    ParsedWatchOptions p = parseWatchOptions({"D:\\SF\\WHO.CFG"});
+    ASSERT_TRUE(p.options);
+    EXPECT_EQ(p.options->configPath, "D:\\SF\\WHO.CFG");
+    EXPECT_FALSE(p.options->polling);
+    EXPECT_EQ(p.options->pollSeconds, 1);
+    EXPECT_EQ(p.options->settleMilliseconds, 50);
+    EXPECT_EQ(p.options->intervalSeconds, 60);
+    p = parseWatchOptions({"--poll", "2.5", "C.CFG", "--settle", "0", "--interval", "10"});
+    ASSERT_TRUE(p.options);
+    EXPECT_TRUE(p.options->polling);
+    EXPECT_EQ(p.options->pollSeconds, 2.5);
+    EXPECT_EQ(p.options->settleMilliseconds, 0);
+    EXPECT_EQ(p.options->intervalSeconds, 10);
+    const std::vector<std::vector<std::string>> refused = {{},
+                                                           {"--poll"},
+                                                           {"C.CFG", "--poll", "0"},
+                                                           {"C.CFG", "--interval", "x"},
+                                                           {"C.CFG", "--settle", "-1"},
+                                                           {"A.CFG", "B.CFG"},
+                                                           {"C.CFG", "--verbose"}};
+    for (const auto& arguments : refused) {
+        EXPECT_FALSE(parseWatchOptions(arguments).options) << arguments.size();
+    }
+}
+
+TEST(Rebuild, EveryNodeOnceAndFailuresAlongsideTheRest) {
+    MemoryFileSystem fs;
+    fs.addFile("C:\\WHO.CFG", crlfLines({"WORKPATH=C:\\SF", "DISPPATH=C:\\SF", "NUMNODES=3",
+                                         "HIDENUMB=5", "NODPAT02=C:\\SF\\N2"}));
+    fs.addFile("C:\\SF\\SFWHOSON.DAT",
+               whosOnlineRecord(0) + whosOnlineRecord(-1) + whosOnlineRecord(0));
+    fs.addFile("C:\\SF\\SFUSERS.DAT", userRecord("Ann", "Town", 1, 1));
+    fs.addDirectory("C:\\SF\\N2");  // node 2's caller is logging on, but it has no DOOR.SYS
+    RebuildReport report = rebuildAllNodes(fs, "C:\\WHO.CFG");
+    EXPECT_TRUE(report.configurationRead);
+    EXPECT_EQ(report.nodes, 3);
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_EQ(report.failures[0].node, 2);
+    EXPECT_EQ(report.failures[0].screenTitle, " Unable To Find Or Create File ");
+    for (const char* file : {"C:\\SF\\sfnod1.bbs", "C:\\SF\\sfnod3.clr"}) {
+        EXPECT_NE(fs.file(file), nullptr) << file;
+    }
+    EXPECT_EQ(fs.file("C:\\SF\\sfnod2.bbs"), nullptr);
+    EXPECT_EQ(report.watchedFiles, (std::vector<std::string>{
+                                       "C:\\WHO.CFG", "C:\\SF\\sfwhoson.dat", "C:\\SF\\sfusers.dat",
+                                       "\\DOOR.SYS", "C:\\SF\\N2\\DOOR.SYS", "\\DOOR.SYS"}));
+    EXPECT_EQ(rebuildLogLine(report, "2026-12-22 18:00:00 +0000", 2.25),
+              "2026-12-22 18:00:00 +0000 rebuilt 3 nodes in 2.2 ms, 1 failed; node 2: Unable To "
+              "Find Or Create File - " +
+                  report.failures[0].diagnostic);
+}
+
+TEST(Rebuild, UnreadableConfigurationRebuildsNothing) {
+    MemoryFileSystem fs;
+    RebuildReport report = rebuildAllNodes(fs, "C:\\GONE.CFG");
+    EXPECT_FALSE(report.configurationRead);
+    EXPECT_EQ(report.nodes, 0);
+    EXPECT_EQ(report.configurationError,
+              "nodalyx-watch: error 76 (path not found): opening C:\\GONE.CFG (in memory): no such "
+              "directory");
+    EXPECT_EQ(report.watchedFiles, std::vector<std::string>{"C:\\GONE.CFG"});
+}
+
+}  // namespace
+}  // namespace nodalyx
