@@ -68,13 +68,18 @@ private:
         report_ = rebuildAllNodes(fs_, options_.configPath);
         lastRebuild_ = Clock::now();
         double ms = std::chrono::duration<double, std::milli>(lastRebuild_ - started).count();
-        writeStandardOutput(rebuildLogLine(report_, localTimeText(), ms) + "\n");
-        if (report_.watchedFiles != watchedFiles_) {
+        // Watch before telling anyone the rebuild is done, so that no change made after the
+        // log line can go unseen; a change made while the watches were being set up calls
+        // for one more rebuild right away.
+        bool newWatches = report_.watchedFiles != watchedFiles_;
+        if (newWatches) {
             watchedFiles_ = report_.watchedFiles;
             watcher_->watch(hostFiles(watchedFiles_));
         }
+        writeStandardOutput(rebuildLogLine(report_, localTimeText(), ms) + "\n");
         due_.reset();
         dueFromCompleted_ = false;
+        if (newWatches) due_ = lastRebuild_;
         nextFull_ = lastRebuild_ + interval_;
         return report_;
     }
