@@ -1,8 +1,8 @@
 #include "watch/rebuild.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "app/run.h"
 #include "config/configuration_file.h"
@@ -56,8 +56,11 @@ RebuildReport rebuildAllNodes(FileSystem& fs, const std::string& configPath) {
 
 std::string rebuildLogLine(const RebuildReport& report, const std::string& localTime,
                            double milliseconds) {
-    char taken[32];
-    std::snprintf(taken, sizeof taken, "%.1f ms", milliseconds);
+    char digits[32];
+    auto end =
+        std::to_chars(digits, digits + sizeof digits, milliseconds, std::chars_format::fixed, 1)
+            .ptr;
+    std::string taken = std::string(digits, end) + " ms";
     if (!report.configurationRead) {
         return localTime + " rebuilt no node in " + taken + ": " + report.configurationError;
     }
