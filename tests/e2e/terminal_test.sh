@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The console as a process shows it: ANSI colours and UTF-8 glyphs on a terminal (a pseudo-
+# terminal made by script(1)), plain text without any escape sequence through a pipe.
+#   terminal_test.sh NODALYX
+set -u
+nodalyx=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+LANG=C.UTF-8 script -qec "$nodalyx" /dev/null >"$work/terminal" 2>&1
+grep -q $'\e\\[0;91m-=≡' "$work/terminal" || fail "no colour sequence before the banner's marks"
+grep -q $'\e\\[2J' "$work/terminal" || fail "the terminal's screen was not cleared"
+LANG=C.UTF-8 "$nodalyx" >"$work/pipe" 2>/dev/null
+grep -q $'\e' "$work/pipe" && fail "escape sequences in piped output"
+grep -q "^                      -=≡  NODALYX version 1.2  ≡=-$" "$work/pipe" || fail "no plain banner"
+LANG=C "$nodalyx" >"$work/cp437" 2>/dev/null
+LC_ALL=C grep -q -e $'-=\xf0  NODALYX' "$work/cp437" || fail "outside UTF-8 the glyphs are not code page 437 bytes"
+
+[ "$failures" = 0 ] && echo "ok: terminal and pipe"
+exit $((failures > 0))
