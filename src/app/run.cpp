@@ -3,11 +3,10 @@
 #include <new>
 
 #include "app/command_line.h"
-#include "config/configuration_file.h"
 #include "console/error_trap.h"
 #include "console/screens.h"
 #include "display/display_files.h"
-#include "nodes/node_passes.h"
+#include "nodes/board.h"
 #include "platform/run_error.h"
 
 namespace nodalyx {
@@ -37,13 +36,9 @@ Outcome syntaxScreen(Console& console, CommandLine::Form form) {
 void runSteps(FileSystem& fs, Console& console, std::string_view configPath, float commandNode) {
     RunState state;
     state.commandNode = commandNode;
-    state.applyConfiguration(readConfiguration(fs, configPath));
-    checkNodeCount(state.settings);
+    readBoardConfiguration(fs, configPath, state);
     showTitleBanner(console);
-    readWhosOnline(fs, state);
-    firstNodePass(fs, state);
-    for (int n = 1; n <= state.settings.NUMNODES; ++n)
-        finishNodeRow(state, n);
+    passOverNodes(fs, state);
     writeDisplayFiles(fs, state);
 }
 

@@ -65,7 +65,10 @@ private:
 
     const RebuildReport& rebuild() {
         auto started = Clock::now();
-        report_ = rebuildAllNodes(fs_, options_.configPath);
+        WebOutputs web{options_.jsonPath, options_.htmlPath, options_.refreshSeconds,
+                       localTimeIso8601()};
+        bool wantWeb = !web.jsonPath.empty() || !web.htmlPath.empty();
+        report_ = rebuildAllNodes(fs_, options_.configPath, wantWeb ? &web : nullptr);
         lastRebuild_ = Clock::now();
         double ms = std::chrono::duration<double, std::milli>(lastRebuild_ - started).count();
         // Watch before telling anyone the rebuild is done, so that no change made after the

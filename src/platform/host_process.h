@@ -21,6 +21,9 @@ bool localeUsesUtf8();
 /// The local time as "YYYY-MM-DD HH:MM:SS +HHMM".
 std::string localTimeText();
 
+/// The local time in ISO 8601 with its offset: "YYYY-MM-DDTHH:MM:SS+HH:MM".
+std::string localTimeIso8601();
+
 /// Writes bytes to standard output or standard error, all of them.
 void writeStandardOutput(std::string_view bytes);
 void writeStandardError(std::string_view bytes);

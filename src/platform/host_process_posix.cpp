@@ -76,6 +76,17 @@ std::string localTimeText() {
     return std::string(text, n);
 }
 
+std::string localTimeIso8601() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[64];
+    std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+    std::string iso(text, n);
+    if (iso.size() >= 5) iso.insert(iso.size() - 2, ":");  // +0100 -> +01:00
+    return iso;
+}
+
 void writeStandardOutput(std::string_view bytes) {
     writeAll(STDOUT_FILENO, bytes);
 }

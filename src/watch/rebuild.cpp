@@ -9,7 +9,9 @@
 #include "hostfiles/door_sys.h"
 #include "hostfiles/user_file.h"
 #include "hostfiles/whos_online_file.h"
+#include "nodes/board.h"
 #include "platform/run_error.h"
+#include "web/web_status.h"
 
 namespace nodalyx {
 
@@ -25,7 +27,28 @@ std::vector<std::string> filesOf(const Configuration& c, const std::string& conf
 
 }  // namespace
 
-RebuildReport rebuildAllNodes(FileSystem& fs, const std::string& configPath) {
+std::string writeWebStatus(FileSystem& fs, const std::string& configPath, const WebOutputs& web) {
+    try {
+        RunState state;  // commandNode 0: no node is the command-line node
+        readBoardConfiguration(fs, configPath, state);
+        passOverNodes(fs, state);
+        std::vector<FileContents> files;
+        if (!web.jsonPath.empty()) {
+            files.push_back({web.jsonPath, whosOnlineJson(state, web.generatedAt)});
+        }
+        if (!web.htmlPath.empty()) {
+            files.push_back({web.htmlPath, whosOnlineHtml(state, web.refreshSeconds)});
+        }
+        fs.replaceFiles(files);
+    } catch (const RunError& error) {
+        return "error " + std::to_string(error.code()) + " (" + errorCodeName(error.code()) +
+               "): " + std::string(error.detail());
+    }
+    return "";
+}
+
+RebuildReport rebuildAllNodes(FileSystem& fs, const std::string& configPath,
+                              const WebOutputs* web) {
     RebuildReport report;
     Configuration configuration;
     try {
@@ -51,6 +74,7 @@ RebuildReport rebuildAllNodes(FileSystem& fs, const std::string& configPath) {
             report.failures.push_back({n, outcome.screenTitle, outcome.diagnostic});
         }
     }
+    if (web != nullptr) report.webError = writeWebStatus(fs, configPath, *web);
     return report;
 }
 
@@ -66,11 +90,13 @@ std::string rebuildLogLine(const RebuildReport& report, const std::string& local
     }
     std::string line = localTime + " rebuilt " + std::to_string(report.nodes) +
                        (report.nodes == 1 ? " node" : " nodes") + " in " + taken;
-    if (report.failures.empty()) return line;
-    line += ", " + std::to_string(report.failures.size()) + " failed";
+    if (!report.failures.empty()) {
+        line += ", " + std::to_string(report.failures.size()) + " failed";
+    }
     for (const NodeFailure& f : report.failures) {
         line += "; node " + std::to_string(f.node) + ":" + f.screenTitle + "- " + f.diagnostic;
     }
+    if (!report.webError.empty()) line += "; web status not written: " + report.webError;
     return line;
 }
 

@@ -23,7 +23,17 @@ ParsedWatchOptions parseWatchOptions(const std::vector<std::string>& arguments) 
     WatchOptions options;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument == "--poll" || argument == "--settle" || argument == "--interval") {
+        if (argument == "--json" || argument == "--html") {
+            if (i + 1 == arguments.size()) return {std::nullopt, argument + " needs a path"};
+            (argument == "--json" ? options.jsonPath : options.htmlPath) = arguments[++i];
+        } else if (argument == "--refresh") {
+            std::optional<double> value =
+                i + 1 < arguments.size() ? positiveNumber(arguments[++i], false) : std::nullopt;
+            if (!value || *value != static_cast<int>(*value)) {
+                return {std::nullopt, "--refresh takes a whole number of seconds"};
+            }
+            options.refreshSeconds = static_cast<int>(*value);
+        } else if (argument == "--poll" || argument == "--settle" || argument == "--interval") {
             if (i + 1 == arguments.size()) return {std::nullopt, argument + " needs a value"};
             bool settle = argument == "--settle";
             std::optional<double> value = positiveNumber(arguments[++i], settle);

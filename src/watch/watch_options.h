@@ -6,13 +6,17 @@
 
 namespace nodalyx {
 
-/// The command line of nodalyx-watch: CONFIG [--poll SECONDS] [--settle MS] [--interval SECONDS].
+/// The command line of nodalyx-watch: CONFIG [--poll SECONDS] [--settle MS]
+/// [--interval SECONDS] [--json PATH] [--html PATH] [--refresh SECONDS].
 struct WatchOptions {
     std::string configPath;
     bool polling = false;  ///< poll modification times instead of the system's notices
     double pollSeconds = 1;
     double settleMilliseconds = 50;
     double intervalSeconds = 60;
+    std::string jsonPath;     ///< where to write the JSON status, empty for none
+    std::string htmlPath;     ///< where to write the HTML page, empty for none
+    int refreshSeconds = 60;  ///< how often the HTML page reloads itself
 };
 
 /// Parses the arguments after the program's name; an error text when they are not usable.
@@ -23,6 +27,7 @@ struct ParsedWatchOptions {
 ParsedWatchOptions parseWatchOptions(const std::vector<std::string>& arguments);
 
 inline constexpr const char* watchUsage =
-    "usage: nodalyx-watch CONFIG [--poll SECONDS] [--settle MS] [--interval SECONDS]";
+    "usage: nodalyx-watch CONFIG [--poll SECONDS] [--settle MS] [--interval SECONDS] "
+    "[--json PATH] [--html PATH] [--refresh SECONDS]";
 
 }  // namespace nodalyx
