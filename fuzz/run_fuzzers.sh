@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 build=build/fuzz
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g"
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DNODALYX_TESTS=OFF -DNODALYX_FUZZ=ON -DNODALYX_WERROR=ON -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+    -DNODALYX_TESTS=OFF -DNODALYX_FUZZ=ON -DNODALYX_STATIC=OFF -DNODALYX_WERROR=ON -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 pids=()
 targets=(line_reader configuration records door_sys run)
