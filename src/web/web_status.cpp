@@ -182,7 +182,7 @@ std::string whosOnlineHtml(const RunState& state, int refreshSeconds) {
     DisplayFiles files = buildDisplayFiles(state);
     std::string css =
         "body{background:#000000;margin:1em}pre{font-family:monospace;"
-        "font-size:16px;line-height:1.2;margin:0}";
+        "font-size:16px;line-height:1.15;margin:0}";
     for (std::size_t i = 0; i < palette.size(); ++i) {
         css += ".f" + std::to_string(i) + "{color:" + std::string(palette[i]) + "}";
         css += ".b" + std::to_string(i) + "{background:" + std::string(palette[i]) + "}";
