@@ -15,6 +15,10 @@
 # An expected FILE is UTF-8 text: it is converted to code page 437, "^P" "^L" "^C" "^[" "^@"
 # become the bytes 0x10 0x0C 0x03 0x1B 0x00, and every line end becomes CR LF (screens stay
 # UTF-8 with LF). After every run, no temporary file may be left anywhere on the board.
+#
+# With NODALYX_WINE set, NODALYX is a Windows executable run under Wine (WINEPREFIX): each
+# NODALYX_DRIVE_<letter> becomes that Wine drive, and the diagnostic lines, which name host
+# paths, are not compared.
 set -u
 nodalyx=$1
 make_board=$2
@@ -63,12 +67,21 @@ while IFS= read -r line || [ -n "$line" ]; do
     case "$kind" in
     env)
         envs+=("${rest//@/$root}")
+        if [ -n "${NODALYX_WINE:-}" ]; then
+            setting="${rest//@/$root}"
+            drive=$(tr 'A-Z' 'a-z' <<<"${setting:14:1}")
+            ln -sfn "${setting#*=}" "$WINEPREFIX/dosdevices/$drive:"
+        fi
         ;;
     run)
         read -r status args <<<"$rest"
         read -r -a argv <<<"$args"
-        (cd "$root" && env -i PATH="$PATH" LANG=C.UTF-8 "${envs[@]}" "$nodalyx" "${argv[@]}" \
-            >"$work/stdout" 2>"$work/stderr")
+        if [ -n "${NODALYX_WINE:-}" ]; then
+            (cd "$root" && wine "$nodalyx" "${argv[@]}" >"$work/stdout" 2>"$work/stderr")
+        else
+            (cd "$root" && env -i PATH="$PATH" LANG=C.UTF-8 "${envs[@]}" "$nodalyx" "${argv[@]}" \
+                >"$work/stdout" 2>"$work/stderr")
+        fi
         got=$?
         [ "$got" = "$status" ] || fail "'$args' exited $got, expected $status; stderr: $(cat "$work/stderr")"
         leftovers=$(find "$root" -name '.nodalyx-*')
@@ -90,6 +103,7 @@ while IFS= read -r line || [ -n "$line" ]; do
         compare "$board/$rest" "$work/stdout" "the screen of '$args'"
         ;;
     diagnostic)
+        [ -n "${NODALYX_WINE:-}" ] && continue
         want="${rest//@/$root}"
         [ "$(cat "$work/stderr")" = "$want" ] ||
             fail "'$args' said on standard error: $(cat "$work/stderr"); expected: $want"
