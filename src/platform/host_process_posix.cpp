@@ -67,22 +67,25 @@ bool localeUsesUtf8() {
     return false;
 }
 
-std::string localTimeText() {
+namespace {
+
+std::string formatLocalTime(const char* format) {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char text[64];
-    std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local);
+    std::size_t n = std::strftime(text, sizeof text, format, &local);
     return std::string(text, n);
 }
 
+}  // namespace
+
+std::string localTimeText() {
+    return formatLocalTime("%Y-%m-%d %H:%M:%S %z");
+}
+
 std::string localTimeIso8601() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[64];
-    std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-    std::string iso(text, n);
+    std::string iso = formatLocalTime("%Y-%m-%dT%H:%M:%S%z");
     if (iso.size() >= 5) iso.insert(iso.size() - 2, ":");  // +0100 -> +01:00
     return iso;
 }
