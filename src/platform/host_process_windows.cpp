@@ -1,8 +1,9 @@
 #include <windows.h>
 
-#include <cstdio>
-
 #include "platform/host_process.h"
+
+// Of the process functions, Windows needs only the standard handles: its command line, console
+// and file system are in host_windows.cpp, and the watcher is not built there.
 
 namespace nodalyx {
 
@@ -20,41 +21,6 @@ void writeAll(DWORD which, std::string_view bytes) {
 }
 
 }  // namespace
-
-std::string commandLineFromArguments(int argc, const char* const* argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i)
-        line += (i > 1 ? " " : "") + std::string(argv[i]);
-    return line;
-}
-
-std::map<std::string, std::string> environmentVariables(std::string_view) {
-    return {};
-}
-
-bool standardOutputIsTerminal() {
-    DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
-}
-
-bool localeUsesUtf8() {
-    return GetConsoleOutputCP() == CP_UTF8;
-}
-
-std::string localTimeText() {
-    SYSTEMTIME t{};
-    GetLocalTime(&t);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay,
-                  t.wHour, t.wMinute, t.wSecond);
-    return text;
-}
-
-std::string localTimeIso8601() {
-    std::string text = localTimeText();
-    text[10] = 'T';
-    return text;
-}
 
 void writeStandardOutput(std::string_view bytes) {
     writeAll(STD_OUTPUT_HANDLE, bytes);
