@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -156,7 +157,7 @@ public:
         std::size_t got = 0;
         while (got < out.size()) {
             ssize_t n = sys_.pread(fd_.get(), out.data() + got, out.size() - got,
-                                static_cast<off_t>(offset + got));
+                                   static_cast<off_t>(offset + got));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) fail(errno, "reading", written_, host_);
             if (n == 0) break;
@@ -205,6 +206,17 @@ struct TargetState {
     bool exists = false;
     struct stat st {};
 };
+
+/// A display file that is a symbolic link is replaced where the link points, so the link stays.
+std::string throughLinks(const std::string& host) {
+    struct stat st {};
+    if (::lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return host;
+    char* real = ::realpath(host.c_str(), nullptr);
+    if (real == nullptr) return host;
+    std::string resolved = real;
+    std::free(real);
+    return resolved;
+}
 
 /// Refuses a target that a plain rewrite in place would not be allowed to write either.
 TargetState checkTarget(SystemCalls& sys, std::string_view written, const std::string& host,
@@ -341,15 +353,17 @@ void PosixFileSystem::replaceFiles(std::span<const FileContents> files) {
     std::size_t replaced = 0;
     try {
         for (const FileContents& file : files) {
-            std::string host = hostPathOf(file.path, "writing");
+            std::string host = throughLinks(hostPathOf(file.path, "writing"));
             TargetState target = checkTarget(sys_, file.path, host, file.bytes.size());
             ready.push_back({host, writeTemporary(sys_, file, host, target, newFileMode_), false,
                              target.exists});
         }
-        for (; replaced < ready.size(); ++replaced) putInPlace(ready[replaced], files[replaced]);
+        for (; replaced < ready.size(); ++replaced)
+            putInPlace(ready[replaced], files[replaced]);
     } catch (...) {
         // Put back what was already replaced, then remove every temporary file.
-        for (std::size_t i = 0; i < replaced; ++i) takeBack(ready[i]);
+        for (std::size_t i = 0; i < replaced; ++i)
+            takeBack(ready[i]);
         for (const Replacement& r : ready) {
             if (!r.temporary.empty()) ::unlink(r.temporary.c_str());
         }

@@ -180,6 +180,16 @@ TEST_F(PosixFileSystemTest, RefusedReplacementLeavesEveryFileAsItWas) {
     EXPECT_EQ(codeOf([&] { fs.replaceFiles(missingDir); }), 76);
 }
 
+TEST_F(PosixFileSystemTest, ADisplayFileThatIsALinkIsReplacedWhereItPoints) {
+    std::string real = dir.write("ELSEWHERE/who.bbs", "old");
+    std::filesystem::create_directory(dir / "DISPLAY");
+    std::filesystem::create_symlink(real, dir / "DISPLAY/sfnod1.bbs");
+    std::vector<FileContents> files = {{"D:\\DISPLAY\\sfnod1.bbs", "new"}};
+    fs.replaceFiles(files);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "DISPLAY/sfnod1.bbs"));
+    EXPECT_EQ(readFile(real), "new");
+}
+
 TEST_F(PosixFileSystemTest, NewFilesAndReplacedFilesKeepSensiblePermissions) {
     std::string plain = dir.write("DISPLAY/sfnod1.bbs", "old");
     ::chmod(plain.c_str(), 0640);
