@@ -103,13 +103,6 @@ MemoryFileSystem::File* MemoryFileSystem::file(std::string_view path) {
     return it == files_.end() ? nullptr : &it->second;
 }
 
-std::vector<std::string> MemoryFileSystem::filePaths() const {
-    std::vector<std::string> paths;
-    for (const auto& entry : files_)
-        paths.push_back(entry.first);
-    return paths;
-}
-
 void MemoryFileSystem::failOperation(int operationNumber, int code) {
     failAt_ = operations_ + operationNumber;
     failCode_ = code;

@@ -34,8 +34,6 @@ public:
     /// The file at `path`, or nullptr.
     const File* file(std::string_view path) const;
     File* file(std::string_view path);
-    /// Every file path, in normal form, in order.
-    std::vector<std::string> filePaths() const;
 
     /// Makes the `operationNumber`-th file operation from now (counted from 1) throw `code`.
     void failOperation(int operationNumber, int code);
