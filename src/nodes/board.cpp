@@ -13,7 +13,8 @@ void readBoardConfiguration(FileSystem& fs, std::string_view configPath, RunStat
 void passOverNodes(FileSystem& fs, RunState& state) {
     readWhosOnline(fs, state);
     firstNodePass(fs, state);
-    for (int n = 1; n <= state.settings.NUMNODES; ++n) finishNodeRow(state, n);
+    for (int n = 1; n <= state.settings.NUMNODES; ++n)
+        finishNodeRow(state, n);
 }
 
 }  // namespace nodalyx

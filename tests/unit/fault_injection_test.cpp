@@ -19,19 +19,21 @@ namespace {
 
 using namespace testing;
 
-const std::string configuration = crlfLines({
-    "BOARDNAM=Fault Line BBS", "WORKPATH=D:\\SF", "DISPPATH=D:\\SF\\DISPLAY", "NUMNODES=3",
-    "OPERMODE=C", "HIDENUMB=7", "NODPAT01=D:\\SF\\NODE1", "NODPAT02=D:\\SF\\NODE2",
-    "NODPAT03=D:\\SF\\NODE3", "MESSAG03=Back soon"});
-const std::string whosOnline = whosOnlineRecord(0, 'D') + whosOnlineRecord(-1) +
-                               whosOnlineRecord(1, 'T');
-const std::string users = userRecord("Ann Example", "Lakeside", 20, 41) +
-                          userRecord("Bob Sample", "Harbour", 30, 9);
+const std::string configuration =
+    crlfLines({"BOARDNAM=Fault Line BBS", "WORKPATH=D:\\SF", "DISPPATH=D:\\SF\\DISPLAY",
+               "NUMNODES=3", "OPERMODE=C", "HIDENUMB=7", "NODPAT01=D:\\SF\\NODE1",
+               "NODPAT02=D:\\SF\\NODE2", "NODPAT03=D:\\SF\\NODE3", "MESSAG03=Back soon"});
+const std::string whosOnline =
+    whosOnlineRecord(0, 'D') + whosOnlineRecord(-1) + whosOnlineRecord(1, 'T');
+const std::string users =
+    userRecord("Ann Example", "Lakeside", 20, 41) + userRecord("Bob Sample", "Harbour", 30, 9);
 const std::string door = doorSys("28800", "Carol Newcomer", "Ferry Road", "10", "0");
 const std::string oldPlain = "old plain display file\r\n";
 const std::string oldColour = "old colour display file\r\n";
 
-std::string_view screenFor(int code) { return runErrorScreen(code).title; }
+std::string_view screenFor(int code) {
+    return runErrorScreen(code).title;
+}
 
 class RealBoard {
 public:
@@ -72,7 +74,7 @@ TEST(FaultInjection, EveryFailingSystemCallLeavesTheDisplayFilesAsTheyWere) {
     ASSERT_EQ(run("D:\\SF\\WHO.CFG 2", fs, console).exitStatus, 0);
     ASSERT_GT(calls, 15);
 
-    const std::pair<int, int> errors[] = {{ENOENT, 53}, {EAGAIN, 70}, {EACCES, 75},
+    const std::pair<int, int> errors[] = {{ENOENT, 53},  {EAGAIN, 70}, {EACCES, 75},
                                           {ENOTDIR, 76}, {ENOSPC, 61}, {EMFILE, 67}};
     for (int k = 1; k <= calls; ++k) {
         for (auto [error, code] : errors) {
@@ -124,8 +126,8 @@ TEST(FaultInjection, EveryFailingOperationInMemory) {
         fs.addFile("D:\\SF\\WHO.CFG", configuration);
         fs.addFile("D:\\SF\\SFWHOSON.DAT", whosOnline);
         fs.addFile("D:\\SF\\SFUSERS.DAT", users);
-        for (const char* node : {"D:\\SF\\NODE1\\DOOR.SYS", "D:\\SF\\NODE2\\DOOR.SYS",
-                                 "D:\\SF\\NODE3\\DOOR.SYS"}) {
+        for (const char* node :
+             {"D:\\SF\\NODE1\\DOOR.SYS", "D:\\SF\\NODE2\\DOOR.SYS", "D:\\SF\\NODE3\\DOOR.SYS"}) {
             fs.addFile(node, door);
         }
         fs.addFile("D:\\SF\\DISPLAY\\sfnod2.bbs", oldPlain);
