@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
     int runs = atoi(argv[1]);
     char** a = argv + 2;
     char** b = a;
-    while (*b && strcmp(*b, "--") != 0) ++b;
+    while (*b && strcmp(*b, "--") != 0)
+        ++b;
     if (!*b) return 2;
     *b++ = NULL;
     double* timesA = calloc((size_t)runs, sizeof(double));
