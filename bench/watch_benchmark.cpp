@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/run.h"
-#include "platform/posix_file_system.h"
+#include "host/file_system_posix.h"
+#include "run/run.h"
 
 namespace {
 

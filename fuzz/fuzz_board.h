@@ -1,3 +1,4 @@
+// A small board on the in-memory file system for the fuzz targets that run passes or whole runs.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The configuration reader on any file.
+#include "base/run_error.h"
 #include "config/configuration_file.h"
-#include "platform/memory_file_system.h"
-#include "platform/run_error.h"
+#include "support/memory_file_system.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace nodalyx;

@@ -1,7 +1,7 @@
 // The DOOR.SYS readers on any file.
-#include "hostfiles/door_sys.h"
-#include "platform/memory_file_system.h"
-#include "platform/run_error.h"
+#include "base/run_error.h"
+#include "boardfiles/door_sys.h"
+#include "support/memory_file_system.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace nodalyx;

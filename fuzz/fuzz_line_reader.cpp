@@ -1,11 +1,11 @@
 // The line reader with the numeric value of every line, on any bytes.
 #include <cstring>
 
-#include "hostfiles/caller_text.h"
-#include "platform/memory_file_system.h"
-#include "platform/run_error.h"
-#include "text/line_reader.h"
-#include "text/numeric_value.h"
+#include "base/line_reader.h"
+#include "base/numeric_value.h"
+#include "base/run_error.h"
+#include "boardfiles/caller_text.h"
+#include "support/memory_file_system.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace nodalyx;

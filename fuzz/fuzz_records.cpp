@@ -1,9 +1,9 @@
 // The who's-online and user record readers through the first node pass, on any two files:
 // the input is cut into the who's-online file and the user file.
+#include "base/run_error.h"
 #include "fuzz_board.h"
 #include "nodes/node_passes.h"
-#include "platform/memory_file_system.h"
-#include "platform/run_error.h"
+#include "support/memory_file_system.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace nodalyx;

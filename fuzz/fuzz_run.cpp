@@ -1,8 +1,8 @@
 // The whole program on an in-memory board made from the input: the command line, the
 // configuration, sfwhoson.dat, sfusers.dat and a DOOR.SYS, cut apart at "\n#####\n".
-#include "app/run.h"
 #include "fuzz_board.h"
-#include "platform/memory_file_system.h"
+#include "run/run.h"
+#include "support/memory_file_system.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace nodalyx;

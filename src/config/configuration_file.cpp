@@ -1,14 +1,16 @@
 #include "config/configuration_file.h"
 
+#include "base/ascii.h"
+
 #include <cfloat>
 #include <cmath>
 #include <string>
 
-#include "platform/run_error.h"
-#include "text/line_reader.h"
-#include "text/number_text.h"
-#include "text/numeric_value.h"
-#include "text/whole_number.h"
+#include "base/line_reader.h"
+#include "base/number_text.h"
+#include "base/numeric_value.h"
+#include "base/run_error.h"
+#include "base/whole_number.h"
 
 namespace nodalyx {
 
@@ -16,14 +18,6 @@ namespace {
 
 constexpr std::size_t nameLength = 9;    // "BOARDNAM=", "MESSAG07=": the name with its "="
 constexpr std::size_t prefixLength = 6;  // "MESSAG", "NODPAT"
-
-std::string upperAscii(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
-}
 
 /// The value after the name, trailing spaces (only spaces) removed.
 std::string_view valueAfterName(std::string_view line) {
@@ -81,7 +75,7 @@ void applyNodeSetting(std::string_view line, std::string_view prefix, Configurat
 void applyConfigurationLine(std::string_view line, Configuration& c, std::string_view where) {
     if (line.empty() || line[0] == ';' || line[0] == ' ') return;
     if (line.size() >= nameLength) {
-        std::string name = upperAscii(line.substr(0, nameLength));
+        std::string name = asciiUpperCase(line.substr(0, nameLength));
         if (name == "NUMNODES=") {
             c.settings.NUMNODES = toSingle(numericValue(valueAfterName(line)));
             return;
@@ -91,7 +85,7 @@ void applyConfigurationLine(std::string_view line, Configuration& c, std::string
             return;
         }
     }
-    std::string prefix = upperAscii(line.substr(0, prefixLength));
+    std::string prefix = asciiUpperCase(line.substr(0, prefixLength));
     if (prefix == "MESSAG" || prefix == "NODPAT") applyNodeSetting(line, prefix, c, where);
 }
 

@@ -1,9 +1,10 @@
+// The configuration file read into the settings, line by line.
 #pragma once
 
 #include <string_view>
 
+#include "base/file_system.h"
 #include "config/settings.h"
-#include "platform/file_system.h"
 
 namespace nodalyx {
 

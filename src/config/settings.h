@@ -1,9 +1,10 @@
+// The settings of a board, one field per configuration key, and the per-node settings.
 #pragma once
 
 #include <array>
 #include <string>
 
-#include "text/fixed_text.h"
+#include "base/fixed_text.h"
 
 namespace nodalyx {
 

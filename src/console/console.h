@@ -1,3 +1,4 @@
+// The 80 x 25 PC text screen as a model: cells, cursor and colours.
 #pragma once
 
 #include <array>
@@ -50,7 +51,6 @@ public:
     int cursorRow() const { return cursorRow_; }
     int cursorColumn() const { return cursorColumn_; }
     int foreground() const { return foreground_; }
-    int background() const { return background_; }
 
 private:
     void newLine();

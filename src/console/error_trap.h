@@ -1,3 +1,4 @@
+// The error trap: the run-time error screen for an error code.
 #pragma once
 
 #include <string_view>

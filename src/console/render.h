@@ -1,3 +1,4 @@
+// Renderers of the screen model: ANSI sequences for a terminal, plain rows for a log or pipe.
 #pragma once
 
 #include <string>

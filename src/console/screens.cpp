@@ -1,5 +1,7 @@
 #include "console/screens.h"
 
+#include "base/version.h"
+
 #include <string>
 
 namespace nodalyx {
@@ -9,7 +11,6 @@ namespace {
 constexpr std::string_view leftMark = "-=\xF0";
 constexpr std::string_view rightMark = "\xF0=-";
 
-constexpr std::string_view bannerTitle = "NODALYX version 1.2";
 constexpr std::string_view bannerBoxTitle = "                VELLORAN BBS                 ";
 constexpr std::string_view bannerNodeLines[] = {
     "   Node 1  Dial-up (555) 010-2201  28800 bps ",
@@ -62,7 +63,7 @@ void showTitleBanner(Console& console) {
     console.setColor(color::lightRed);
     console.printText(std::string(leftMark) + "  ");
     console.setColor(color::yellow);
-    console.printText(bannerTitle);
+    console.printText(std::string("NODALYX version ") + projectVersion);
     console.setColor(color::lightRed, color::black);
     console.printLine("  " + std::string(rightMark));
 

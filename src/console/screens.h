@@ -1,3 +1,4 @@
+// The screens a run draws: the title banner, the start-up message boxes and the syntax screen.
 #pragma once
 
 #include <string_view>

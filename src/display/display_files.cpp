@@ -1,5 +1,7 @@
 #include "display/display_files.h"
 
+#include "base/version.h"
+
 #include <array>
 
 #include "display/display_layout.h"
@@ -85,10 +87,10 @@ void writeRow(DisplayWriter& out, const Colours& c, int node, const NodeRow& row
 }
 
 void writeCreditLines(DisplayWriter& out, const Colours& c) {
-    constexpr std::string_view credit = "- Version: 1.2 - Written by: Zarnowel\x10";
-    out.plain += "NODALYX  " + std::string(credit) + std::string(crlf);
-    out.colour += c.titleMarks + "NODALYX" + c.title + " " + std::string(credit) + "\x1b[0m" +
-                  std::string(crlf);
+    const std::string credit =
+        std::string("- Version: ") + projectVersion + " - Written by: Zarnowel\x10";
+    out.plain += "NODALYX  " + credit + std::string(crlf);
+    out.colour += c.titleMarks + "NODALYX" + c.title + " " + credit + "\x1b[0m" + std::string(crlf);
 }
 
 }  // namespace

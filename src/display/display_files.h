@@ -1,9 +1,10 @@
+// Both display files of a node, built as byte strings and written at once.
 #pragma once
 
 #include <string>
 
+#include "base/file_system.h"
 #include "nodes/run_state.h"
-#include "platform/file_system.h"
 
 namespace nodalyx {
 

@@ -1,10 +1,10 @@
 #include "display/display_layout.h"
 
-#include "nodes/node_case.h"
-#include "platform/run_error.h"
-#include "text/fixed_text.h"
-#include "text/number_text.h"
-#include "text/whole_number.h"
+#include "base/fixed_text.h"
+#include "base/number_text.h"
+#include "base/run_error.h"
+#include "base/whole_number.h"
+#include "config/column_mode.h"
 
 namespace nodalyx {
 
@@ -19,15 +19,7 @@ std::string_view boardTitle(const Settings& settings) {
 }
 
 std::string_view columnHeading(const Settings& settings) {
-    switch (columnModeOf(settings.OPERMODE)) {
-        case ColumnMode::speed:
-            return "  Speed ";
-        case ColumnMode::member:
-            return " Member ";
-        case ColumnMode::level:
-            break;
-    }
-    return "  Level ";
+    return columnModeNames(columnModeOf(settings)).heading;
 }
 
 int titleIndent(std::string_view title) {

@@ -1,3 +1,4 @@
+// The layout pieces of the display files: the title, its indent and the last column's heading.
 #pragma once
 
 #include <string>

@@ -1,5 +1,8 @@
 #include "nodes/board.h"
 
+#include "boardfiles/door_sys.h"
+#include "boardfiles/user_file.h"
+#include "boardfiles/whos_online_file.h"
 #include "config/configuration_file.h"
 #include "nodes/node_passes.h"
 
@@ -15,6 +18,15 @@ void passOverNodes(FileSystem& fs, RunState& state) {
     firstNodePass(fs, state);
     for (int n = 1; n <= state.settings.NUMNODES; ++n)
         finishNodeRow(state, n);
+}
+
+std::vector<std::string> boardSourceFiles(const Configuration& c, const std::string& configPath,
+                                          int nodes) {
+    std::vector<std::string> files = {configPath, whosOnlinePath(c.settings.WORKPATH),
+                                      userFilePath(c.settings.WORKPATH)};
+    for (int n = 1; n <= nodes; ++n)
+        files.push_back(doorSysPath(c.node(n).nodePath));
+    return files;
 }
 
 }  // namespace nodalyx

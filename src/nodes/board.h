@@ -1,9 +1,14 @@
+// A board as one run reads it: its configuration, both passes over its nodes, and the files
+// its display files are made from.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/file_system.h"
+#include "config/settings.h"
 #include "nodes/run_state.h"
-#include "platform/file_system.h"
 
 namespace nodalyx {
 
@@ -14,5 +19,10 @@ void readBoardConfiguration(FileSystem& fs, std::string_view configPath, RunStat
 /// Both passes over the nodes: the who's-online file, the user records and DOOR.SYS files of
 /// the first pass, the activity and calls texts of the second. The table is then finished.
 void passOverNodes(FileSystem& fs, RunState& state);
+
+/// The files the display files of nodes 1 to `nodes` are made from, as DOS paths: the
+/// configuration, the who's-online and user files, and each node's DOOR.SYS.
+std::vector<std::string> boardSourceFiles(const Configuration& configuration,
+                                          const std::string& configPath, int nodes);
 
 }  // namespace nodalyx

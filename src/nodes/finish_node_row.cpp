@@ -1,6 +1,6 @@
+#include "base/number_text.h"
 #include "nodes/node_case.h"
 #include "nodes/node_passes.h"
-#include "text/number_text.h"
 
 namespace nodalyx {
 

@@ -1,7 +1,7 @@
-#include "hostfiles/user_file.h"
+#include "base/run_error.h"
+#include "boardfiles/user_file.h"
 #include "nodes/node_case.h"
 #include "nodes/node_passes.h"
-#include "platform/run_error.h"
 
 namespace nodalyx {
 

@@ -1,6 +1,6 @@
 #include "nodes/node_case.h"
 
-#include "text/numeric_value.h"
+#include "base/numeric_value.h"
 
 namespace nodalyx {
 
@@ -13,12 +13,6 @@ NodeCase nodeCaseOf(std::int16_t userIndex, int node, float commandNode, double 
 
 double hiddenIndexOf(const Settings& settings) {
     return numericValue(settings.HIDENUMB) - 1;
-}
-
-ColumnMode columnModeOf(std::string_view operMode) {
-    if (operMode == "C" || operMode == "c") return ColumnMode::speed;
-    if (operMode == "M" || operMode == "m") return ColumnMode::member;
-    return ColumnMode::level;
 }
 
 }  // namespace nodalyx

@@ -1,8 +1,10 @@
+// The case of a node (a caller, a hidden caller, no caller, a caller logging on).
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "config/column_mode.h"
 #include "config/settings.h"
 
 namespace nodalyx {
@@ -29,12 +31,5 @@ inline bool showsNoCaller(NodeCase c) {
 /// The numeric value of HIDENUMB minus 1 (HIDENUMB counts users from 1): -1 when HIDENUMB is
 /// empty, 0 or no number.
 double hiddenIndexOf(const Settings& settings);
-
-/// The kind of the display's last column.
-enum class ColumnMode { level, speed, member };
-
-/// From OPERMODE in upper case, compared whole: "S" level, "C" speed, "M" member, anything
-/// else level.
-ColumnMode columnModeOf(std::string_view operMode);
 
 }  // namespace nodalyx

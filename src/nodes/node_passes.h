@@ -1,11 +1,12 @@
+// The passes over the nodes that fill the node table from the BBS's files.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "base/file_system.h"
 #include "nodes/run_state.h"
-#include "platform/file_system.h"
 
 namespace nodalyx {
 

@@ -1,8 +1,8 @@
-#include "hostfiles/door_sys.h"
+#include "base/number_text.h"
+#include "base/numeric_value.h"
+#include "boardfiles/door_sys.h"
 #include "nodes/node_case.h"
 #include "nodes/node_passes.h"
-#include "text/number_text.h"
-#include "text/numeric_value.h"
 
 namespace nodalyx {
 
@@ -11,7 +11,7 @@ namespace {
 constexpr std::size_t modeWidth = 5;
 
 std::string modeForVisibleCaller(FileSystem& fs, const RunState& state, const NodeRow& row) {
-    switch (columnModeOf(state.settings.OPERMODE)) {
+    switch (columnModeOf(state.settings)) {
         case ColumnMode::speed:
             return speedText(readDoorRate(fs, row.nodePath));
         case ColumnMode::member:
@@ -28,7 +28,7 @@ void assembleCallerLoggingOn(FileSystem& fs, const RunState& state, NodeRow& row
     row.callerLocation = caller.callerLocation;
     row.securityLevel = caller.securityLevel;
     row.callCount = caller.callCount;
-    switch (columnModeOf(state.settings.OPERMODE)) {
+    switch (columnModeOf(state.settings)) {
         case ColumnMode::speed:
             row.modeText.store(speedText(caller.rateLine));
             return;

@@ -1,11 +1,12 @@
+// The node table: one row per node with the fields the display files show.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "base/fixed_text.h"
 #include "config/settings.h"
-#include "text/fixed_text.h"
 
 namespace nodalyx {
 

@@ -1,3 +1,4 @@
+// The state of one run: the settings, the command-line node and the node table.
 #pragma once
 
 #include "config/settings.h"

@@ -1,4 +1,4 @@
-#include "hostfiles/whos_online_file.h"
+#include "boardfiles/whos_online_file.h"
 #include "nodes/node_passes.h"
 
 namespace nodalyx {

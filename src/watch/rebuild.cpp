@@ -4,28 +4,13 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/run.h"
+#include "base/run_error.h"
 #include "config/configuration_file.h"
-#include "hostfiles/door_sys.h"
-#include "hostfiles/user_file.h"
-#include "hostfiles/whos_online_file.h"
 #include "nodes/board.h"
-#include "platform/run_error.h"
+#include "run/run.h"
 #include "web/web_status.h"
 
 namespace nodalyx {
-
-namespace {
-
-std::vector<std::string> filesOf(const Configuration& c, const std::string& configPath, int nodes) {
-    std::vector<std::string> files = {configPath, whosOnlinePath(c.settings.WORKPATH),
-                                      userFilePath(c.settings.WORKPATH)};
-    for (int n = 1; n <= nodes; ++n)
-        files.push_back(doorSysPath(c.node(n).nodePath));
-    return files;
-}
-
-}  // namespace
 
 std::string writeWebStatus(FileSystem& fs, const std::string& configPath, const WebOutputs& web) {
     try {
@@ -41,8 +26,7 @@ std::string writeWebStatus(FileSystem& fs, const std::string& configPath, const 
         }
         fs.replaceFiles(files);
     } catch (const RunError& error) {
-        return "error " + std::to_string(error.code()) + " (" + errorCodeName(error.code()) +
-               "): " + std::string(error.detail());
+        return describe(error);
     }
     return "";
 }
@@ -54,9 +38,7 @@ RebuildReport rebuildAllNodes(FileSystem& fs, const std::string& configPath,
     try {
         configuration = readConfiguration(fs, configPath);
     } catch (const RunError& error) {
-        report.configurationError = "nodalyx-watch: error " + std::to_string(error.code()) + " (" +
-                                    errorCodeName(error.code()) +
-                                    "): " + std::string(error.detail());
+        report.configurationError = "nodalyx-watch: " + describe(error);
         report.watchedFiles = {configPath};
         return report;
     }
@@ -65,10 +47,10 @@ RebuildReport rebuildAllNodes(FileSystem& fs, const std::string& configPath,
     int nodes = std::isfinite(numNodes) && numNodes >= 1 ? static_cast<int>(numNodes) : 0;
     // A NUMNODES beyond the table fails every run the same way; one run shows why.
     if (nodes > maxNodes) nodes = 1;
-    report.watchedFiles = filesOf(configuration, configPath, nodes);
+    report.watchedFiles = boardSourceFiles(configuration, configPath, nodes);
     for (int n = 1; n <= nodes; ++n) {
         Console console;
-        Outcome outcome = run(configPath + " " + std::to_string(n), fs, console);
+        Outcome outcome = runNode(configPath, static_cast<float>(n), fs, console);
         ++report.nodes;
         if (outcome.exitStatus != Outcome::written) {
             report.failures.push_back({n, outcome.screenTitle, outcome.diagnostic});

@@ -1,9 +1,10 @@
+// One rebuild of every node of a board, the web status with it, and its log line.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "base/file_system.h"
 
 namespace nodalyx {
 

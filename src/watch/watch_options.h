@@ -1,3 +1,4 @@
+// The command-line options of nodalyx-watch.
 #pragma once
 
 #include <optional>

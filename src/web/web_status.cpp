@@ -4,7 +4,7 @@
 #include <array>
 #include <charconv>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "display/display_files.h"
 #include "display/display_layout.h"
 #include "nodes/node_case.h"
@@ -23,15 +23,7 @@ std::string displayText(std::string_view field) {
 }
 
 std::string_view lastColumnKind(const Settings& settings) {
-    switch (columnModeOf(settings.OPERMODE)) {
-        case ColumnMode::speed:
-            return "speed";
-        case ColumnMode::member:
-            return "member";
-        case ColumnMode::level:
-            break;
-    }
-    return "level";
+    return columnModeNames(columnModeOf(settings)).name;
 }
 
 /// The 16 colours of the PC palette in the order of the ANSI colour numbers.

@@ -1,3 +1,4 @@
+// The board's status for its website: a JSON document and a self-contained HTML page.
 #pragma once
 
 #include <string>

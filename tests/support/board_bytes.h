@@ -1,3 +1,4 @@
+// Test helpers that build the bytes of a board's files: records, configuration lines.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Golden-file comparison of byte strings, showing the first differing offset.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// A small JSON reader for the tests of the web status.
 #pragma once
 
 #include <map>

@@ -1,3 +1,4 @@
+// A temporary directory for tests on the real file system, removed with its contents.
 #pragma once
 
 #include <filesystem>

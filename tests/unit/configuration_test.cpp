@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "platform/memory_file_system.h"
-#include "platform/run_error.h"
+#include "base/run_error.h"
+#include "support/memory_file_system.h"
 
 namespace nodalyx {
 namespace {

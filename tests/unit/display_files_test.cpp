@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "../support/board_bytes.h"
-#include "../support/golden.h"
-#include "app/run.h"
+#include "base/run_error.h"
 #include "display/display_layout.h"
-#include "platform/memory_file_system.h"
-#include "platform/run_error.h"
+#include "run/run.h"
+#include "support/board_bytes.h"
+#include "support/golden.h"
+#include "support/memory_file_system.h"
 
 namespace nodalyx {
 namespace {

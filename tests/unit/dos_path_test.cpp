@@ -1,9 +1,20 @@
-#include "platform/dos_path.h"
+#include "host/dos_path.h"
+#include "base/ascii.h"
 
 #include <gtest/gtest.h>
 
 namespace nodalyx {
 namespace {
+
+/// The plan written out as one host path, "/" between the parts.
+std::string joinHostPath(const std::string& base, const std::vector<std::string>& components) {
+    std::string path = base;
+    for (const std::string& component : components) {
+        if (!path.empty() && path.back() != '/') path += '/';
+        path += component;
+    }
+    return path.empty() ? std::string(".") : path;
+}
 
 struct Case {
     const char* dosPath;

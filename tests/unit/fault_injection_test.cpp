@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "../support/board_bytes.h"
-#include "../support/temp_dir.h"
-#include "app/run.h"
 #include "console/error_trap.h"
-#include "platform/memory_file_system.h"
-#include "platform/posix_file_system.h"
+#include "host/file_system_posix.h"
+#include "run/run.h"
+#include "support/board_bytes.h"
+#include "support/memory_file_system.h"
+#include "support/temp_dir.h"
 
 namespace nodalyx {
 namespace {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "../support/board_bytes.h"
-#include "hostfiles/caller_text.h"
-#include "hostfiles/door_sys.h"
-#include "hostfiles/user_file.h"
-#include "hostfiles/whos_online_file.h"
-#include "platform/memory_file_system.h"
-#include "platform/run_error.h"
+#include "base/run_error.h"
+#include "boardfiles/caller_text.h"
+#include "boardfiles/door_sys.h"
+#include "boardfiles/user_file.h"
+#include "boardfiles/whos_online_file.h"
+#include "support/board_bytes.h"
+#include "support/memory_file_system.h"
 
 namespace nodalyx {
 namespace {

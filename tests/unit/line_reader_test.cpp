@@ -1,11 +1,11 @@
-#include "text/line_reader.h"
+#include "base/line_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "platform/run_error.h"
+#include "base/run_error.h"
 
 namespace nodalyx {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../support/board_bytes.h"
+#include "base/run_error.h"
 #include "nodes/node_case.h"
-#include "platform/memory_file_system.h"
-#include "platform/run_error.h"
+#include "support/board_bytes.h"
+#include "support/memory_file_system.h"
 
 namespace nodalyx {
 namespace {

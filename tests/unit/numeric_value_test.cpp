@@ -1,4 +1,4 @@
-#include "text/numeric_value.h"
+#include "base/numeric_value.h"
 
 #include <gtest/gtest.h>
 

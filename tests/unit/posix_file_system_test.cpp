@@ -1,4 +1,4 @@
-#include "platform/posix_file_system.h"
+#include "host/file_system_posix.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,9 +8,9 @@
 #include <array>
 #include <filesystem>
 
-#include "../support/temp_dir.h"
-#include "platform/run_error.h"
-#include "text/line_reader.h"
+#include "base/line_reader.h"
+#include "base/run_error.h"
+#include "support/temp_dir.h"
 
 namespace nodalyx {
 namespace {

@@ -1,11 +1,11 @@
-#include "app/run.h"
+#include "run/run.h"
 
 #include <gtest/gtest.h>
 
-#include "../support/board_bytes.h"
-#include "app/command_line.h"
-#include "platform/memory_file_system.h"
-#include "platform/run_error.h"
+#include "base/run_error.h"
+#include "run/command_line.h"
+#include "support/board_bytes.h"
+#include "support/memory_file_system.h"
 
 namespace nodalyx {
 namespace {

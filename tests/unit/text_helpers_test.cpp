@@ -2,9 +2,9 @@
 
 #include <limits>
 
-#include "text/fixed_text.h"
-#include "text/number_text.h"
-#include "text/whole_number.h"
+#include "base/fixed_text.h"
+#include "base/number_text.h"
+#include "base/whole_number.h"
 
 namespace nodalyx {
 namespace {

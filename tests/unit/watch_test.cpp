@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "../support/board_bytes.h"
-#include "platform/memory_file_system.h"
+#include "support/board_bytes.h"
+#include "support/memory_file_system.h"
 #include "watch/rebuild.h"
 #include "watch/watch_options.h"
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "../support/board_bytes.h"
-#include "../support/json_reader.h"
 #include "nodes/board.h"
-#include "platform/memory_file_system.h"
+#include "support/board_bytes.h"
+#include "support/json_reader.h"
+#include "support/memory_file_system.h"
 
 namespace nodalyx {
 namespace {

@@ -1,0 +1,30 @@
+// The source of change notices the watcher waits on: host files that may have changed, and a
+// request to stop.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace nodalyx {
+
+/// Tells when one of a set of host files may have changed, watching their directories so that
+/// a file replaced by rename or created later is seen too; and when the process is asked to
+/// stop (SIGINT, SIGTERM).
+class ChangeWatcher {
+public:
+    enum class Event {
+        timeout,     ///< nothing happened within the time given
+        completed,   ///< a watched file was closed after writing, renamed into place or removed
+        inProgress,  ///< a watched file is being written (it may be half-written yet)
+        stop,        ///< SIGINT or SIGTERM arrived
+    };
+
+    virtual ~ChangeWatcher() = default;
+    /// Watches these host files (names matched without regard to case), instead of any before.
+    virtual void watch(const std::vector<std::string>& hostFiles) = 0;
+    /// Waits up to `timeout` for the next event.
+    virtual Event wait(std::chrono::milliseconds timeout) = 0;
+};
+
+}  // namespace nodalyx

@@ -1,0 +1,40 @@
+// The line reader: a text file read line by line by the BASIC run time's rules (CR LF, Ctrl-Z).
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "base/file_system.h"
+
+namespace nodalyx {
+
+/// Reads a text file line by line as the BBS's BASIC does. A CR ends a line and is not part
+/// of it; an LF right after that CR goes with it. An LF that does not follow a line-ending CR
+/// is text, and so is a CR right after such an LF, so a file with LF-only line ends reads as
+/// one line. NUL characters are dropped, a Ctrl-Z is the end of the file, and the end of the
+/// file ends the last line.
+class LineReader {
+public:
+    LineReader(std::unique_ptr<TextFile> file, std::string pathAsWritten);
+
+    /// The next line. Throws RunError 62 (input past end of file) when nothing is left.
+    std::string readLine();
+
+    /// Whether the file has ended: no character left, or the next one is a Ctrl-Z.
+    bool atEnd();
+
+private:
+    static constexpr int endOfFile = -1;
+    int peekByte();
+    int nextByte();
+
+    std::unique_ptr<TextFile> file_;
+    std::string pathAsWritten_;
+    std::array<char, 4096> buffer_{};
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool ended_ = false;
+};
+
+}  // namespace nodalyx

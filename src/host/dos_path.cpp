@@ -1,0 +1,68 @@
+#include "host/dos_path.h"
+
+#include "base/ascii.h"
+
+namespace nodalyx {
+
+namespace {
+
+bool isSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+std::vector<std::string> splitComponents(std::string_view path) {
+    std::vector<std::string> components;
+    std::string current;
+    for (char c : path) {
+        if (!isSeparator(c)) {
+            current += c;
+        } else if (!current.empty()) {
+            components.push_back(std::move(current));
+            current.clear();
+        }
+    }
+    if (!current.empty()) components.push_back(std::move(current));
+    return components;
+}
+
+}  // namespace
+
+DriveMap DriveMap::fromEnvironment(const std::map<std::string, std::string>& variables) {
+    DriveMap map;
+    const std::string prefix = "NODALYX_DRIVE_";
+    for (const auto& [name, value] : variables) {
+        if (name.size() == prefix.size() + 1 && name.compare(0, prefix.size(), prefix) == 0 &&
+            isAsciiLetter(name.back()) && !value.empty()) {
+            map.drives[asciiUpper(name.back())] = value;
+        }
+    }
+    auto current = variables.find("NODALYX_CURRENT_DRIVE");
+    if (current != variables.end() && !current->second.empty() &&
+        isAsciiLetter(current->second[0])) {
+        map.currentDrive = asciiUpper(current->second[0]);
+    }
+    return map;
+}
+
+HostPathPlan planHostPath(std::string_view dosPath, const DriveMap& drives) {
+    HostPathPlan plan;
+    if (dosPath.size() >= 2 && isAsciiLetter(dosPath[0]) && dosPath[1] == ':') {
+        char letter = asciiUpper(dosPath[0]);
+        auto drive = drives.drives.find(letter);
+        if (drive == drives.drives.end()) {
+            plan.unmappedDrive = std::string(1, letter) + ":";
+        } else {
+            plan.base = drive->second;
+        }
+        plan.components = splitComponents(dosPath.substr(2));
+        return plan;
+    }
+    plan.components = splitComponents(dosPath);
+    if (!dosPath.empty() && isSeparator(dosPath[0])) {
+        auto current = drives.drives.find(drives.currentDrive);
+        plan.base = current == drives.drives.end() ? "/" : current->second;
+    }
+    return plan;
+}
+
+}  // namespace nodalyx

@@ -1,0 +1,22 @@
+// The Windows host file system: DOS paths as they are, opened with full sharing.
+#pragma once
+
+#include <string>
+
+#include "base/file_system.h"
+
+namespace nodalyx {
+
+/// The Windows file system: DOS paths go to the system as they are (its own drive letters,
+/// names without case), every open shares reading, writing and deleting as the BBS's nodes
+/// expect, and the system's sharing and lock violations are "permission denied".
+class WindowsFileSystem : public FileSystem {
+public:
+    bool findOrdinaryFile(std::string_view path, std::string* whyNot) override;
+    std::unique_ptr<TextFile> openTextFile(std::string_view path) override;
+    std::unique_ptr<RecordFile> openRecordFile(std::string_view path) override;
+    void replaceFiles(std::span<const FileContents> files) override;
+    std::string hostPathOf(std::string_view path) override { return std::string(path); }
+};
+
+}  // namespace nodalyx

@@ -1,0 +1,34 @@
+// The process and its surroundings: the command line, the environment, the standard handles
+// and the clock.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/clock.h"
+
+namespace nodalyx {
+
+/// The command line as one text: on POSIX the arguments joined by single spaces, on Windows
+/// the text after the program's name as the system gives it, so that trailing spaces count.
+std::string hostCommandLine(int argc, const char* const* argv);
+
+/// The process's environment variables whose names begin with `prefix`.
+std::map<std::string, std::string> environmentVariables(std::string_view prefix);
+
+/// Whether standard output is a terminal (a console on Windows).
+bool standardOutputIsTerminal();
+
+/// Whether the locale's character set is UTF-8 (LC_ALL, LC_CTYPE, then LANG).
+bool localeUsesUtf8();
+
+/// Writes bytes to standard output or standard error, all of them.
+void writeStandardOutput(std::string_view bytes);
+void writeStandardError(std::string_view bytes);
+
+/// The host's clock: the system's steady clock and its local time.
+std::unique_ptr<Clock> makeHostClock();
+
+}  // namespace nodalyx

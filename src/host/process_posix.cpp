@@ -1,0 +1,105 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "base/ascii.h"
+#include "host/process.h"
+
+extern char** environ;
+
+namespace nodalyx {
+
+namespace {
+
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+bool mentionsUtf8(const char* value) {
+    if (value == nullptr) return false;
+    std::string lower;
+    for (const char* p = value; *p != '\0'; ++p) {
+        char c = *p;
+        if (c != '-') lower += asciiLower(c);
+    }
+    return lower.find("utf8") != std::string::npos;
+}
+
+}  // namespace
+
+std::string hostCommandLine(int argc, const char* const* argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
+std::map<std::string, std::string> environmentVariables(std::string_view prefix) {
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        std::string_view text = *entry;
+        std::size_t equals = text.find('=');
+        if (equals == std::string_view::npos || !text.starts_with(prefix)) continue;
+        variables.emplace(text.substr(0, equals), text.substr(equals + 1));
+    }
+    return variables;
+}
+
+bool standardOutputIsTerminal() {
+    return ::isatty(STDOUT_FILENO) == 1;
+}
+
+bool localeUsesUtf8() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return mentionsUtf8(value);
+    }
+    return false;
+}
+
+namespace {
+
+std::string formatLocalTime(const char* format) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[64];
+    std::size_t n = std::strftime(text, sizeof text, format, &local);
+    return std::string(text, n);
+}
+
+class HostClock : public Clock {
+public:
+    TimePoint now() override { return std::chrono::steady_clock::now(); }
+    std::string localTimeText() override { return formatLocalTime("%Y-%m-%d %H:%M:%S %z"); }
+    std::string localTimeIso8601() override {
+        std::string iso = formatLocalTime("%Y-%m-%dT%H:%M:%S%z");
+        if (iso.size() >= 5) iso.insert(iso.size() - 2, ":");  // +0100 -> +01:00
+        return iso;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Clock> makeHostClock() {
+    return std::make_unique<HostClock>();
+}
+
+void writeStandardOutput(std::string_view bytes) {
+    writeAll(STDOUT_FILENO, bytes);
+}
+void writeStandardError(std::string_view bytes) {
+    writeAll(STDERR_FILENO, bytes);
+}
+
+}  // namespace nodalyx

@@ -1,0 +1,54 @@
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "base/cp437.h"
+#include "console/render.h"
+#include "host/process.h"
+#include "host/terminal.h"
+
+namespace nodalyx {
+
+namespace {
+
+std::wstring utf16(std::string_view utf8) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+    return out;
+}
+
+}  // namespace
+
+void showFinishedScreen(const Console& console) {
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (!GetConsoleMode(out, &mode)) {
+        writeStandardOutput(renderPlain(console, true));
+        return;
+    }
+    // The console's own cells: the PC text attributes are the console's attributes.
+    std::vector<CHAR_INFO> cells(Console::rows * Console::columns);
+    for (int row = 1; row <= Console::rows; ++row) {
+        for (int column = 1; column <= Console::columns; ++column) {
+            const Cell& c = console.cell(row, column);
+            CHAR_INFO& info =
+                cells[static_cast<std::size_t>((row - 1) * Console::columns + column - 1)];
+            std::wstring glyph = utf16(cp437Glyph(c.character));
+            info.Char.UnicodeChar = glyph.empty() ? L' ' : glyph[0];
+            // The PC's colour numbers are the console's attribute bits.
+            info.Attributes = static_cast<WORD>((c.foreground & 15) | ((c.background & 7) << 4));
+        }
+    }
+    CONSOLE_SCREEN_BUFFER_INFO screen{};
+    GetConsoleScreenBufferInfo(out, &screen);
+    SHORT top = screen.srWindow.Top;
+    SMALL_RECT region{0, top, Console::columns - 1, static_cast<SHORT>(top + Console::rows - 1)};
+    WriteConsoleOutputW(out, cells.data(), COORD{Console::columns, Console::rows}, COORD{0, 0},
+                        &region);
+    SetConsoleCursorPosition(out, COORD{static_cast<SHORT>(console.cursorColumn() - 1),
+                                        static_cast<SHORT>(top + console.cursorRow() - 1)});
+}
+
+}  // namespace nodalyx

@@ -1,0 +1,31 @@
+// nodalyx-watch: keeps every node's display files fresh, rebuilding them in this process the
+// moment the BBS changes a file they are made from, and in any case every --interval seconds.
+// Here the host layer is built and wired into the watcher's loop.
+
+#include <chrono>
+#include <string>
+
+#include "host/change_watching.h"
+#include "host/file_system.h"
+#include "host/process.h"
+#include "watch/watch_loop.h"
+#include "watch/watch_options.h"
+
+int main(int argc, char** argv) {
+    using namespace nodalyx;
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    ParsedWatchOptions parsed = parseWatchOptions(arguments);
+    if (!parsed.options) {
+        writeStandardError("nodalyx-watch: " + parsed.error + "\n" + watchUsage + "\n");
+        return 2;
+    }
+    const WatchOptions& options = *parsed.options;
+    std::unique_ptr<FileSystem> fs = makeHostFileSystem();
+    auto pollEvery = std::chrono::milliseconds(static_cast<long long>(options.pollSeconds * 1000));
+    std::unique_ptr<ChangeWatcher> changes =
+        options.polling ? makePollingWatcher(pollEvery) : makeNotifyingWatcher();
+    std::unique_ptr<Clock> clock = makeHostClock();
+    WatchOutput output{[](std::string_view line) { writeStandardOutput(std::string(line) + "\n"); },
+                       [](std::string_view line) { writeStandardError(std::string(line) + "\n"); }};
+    return watchBoard(options, *fs, *changes, *clock, output);
+}

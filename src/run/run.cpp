@@ -1,0 +1,97 @@
+#include "run/run.h"
+
+#include <new>
+#include <optional>
+
+#include "base/run_error.h"
+#include "console/error_trap.h"
+#include "console/screens.h"
+#include "display/display_files.h"
+#include "nodes/board.h"
+#include "run/command_line.h"
+
+namespace nodalyx {
+
+namespace {
+
+constexpr std::string_view usage = "usage: nodalyx <Full Path To Config File> <Nodenumber>";
+
+Outcome refused(std::string_view title, std::string diagnostic) {
+    return {Outcome::startUpRefused, std::string(title), "nodalyx: " + std::move(diagnostic)};
+}
+
+Outcome syntaxScreen(Console& console, CommandLine::Form form) {
+    showTitleBanner(console);
+    showSyntaxScreen(console);
+    if (form == CommandLine::Form::empty) {
+        showEmptyCommandLineLines(console);
+        return refused(" Improper Command Line Syntax ",
+                       "nothing on the command line; " + std::string(usage));
+    }
+    showSingleParameterLines(console);
+    return refused(" Improper Command Line Syntax ",
+                   "only one parameter on the command line; " + std::string(usage));
+}
+
+/// Everything after the start-up checks: the configuration, the board's files, the node
+/// passes and both display files.
+void runSteps(FileSystem& fs, Console& console, std::string_view configPath, float commandNode) {
+    RunState state;
+    state.commandNode = commandNode;
+    readBoardConfiguration(fs, configPath, state);
+    showTitleBanner(console);
+    passOverNodes(fs, state);
+    writeDisplayFiles(fs, state);
+}
+
+Outcome trapped(Console& console, int code, std::string_view detail) {
+    std::string_view title = handleRunError(console, code);
+    return {Outcome::runTimeError, std::string(title),
+            "nodalyx: " + describe(RunError(code, std::string(detail)))};
+}
+
+/// The configuration file is an ordinary file, or its screen is shown.
+std::optional<Outcome> configurationFileMissing(FileSystem& fs, Console& console,
+                                                std::string_view configPath) {
+    std::string whyNot;
+    if (fs.findOrdinaryFile(configPath, &whyNot)) return std::nullopt;
+    const MessageBoxScreen& screen = configurationFileNotFoundScreen();
+    showMessageBox(console, screen);
+    return refused(screen.title, "configuration file not found: " + whyNot);
+}
+
+Outcome runChecked(FileSystem& fs, Console& console, std::string_view configPath,
+                   float commandNode) {
+    try {
+        runSteps(fs, console, configPath, commandNode);
+    } catch (const RunError& error) {
+        return trapped(console, error.code(), error.detail());
+    } catch (const std::bad_alloc&) {
+        return trapped(console, errc::outOfMemory, "not enough memory");
+    } catch (const std::exception& error) {
+        return trapped(console, errc::internalError, error.what());
+    }
+    return {};
+}
+
+}  // namespace
+
+Outcome run(std::string_view commandLine, FileSystem& fs, Console& console) {
+    console.clearScreen();
+    CommandLine parsed = parseCommandLine(commandLine);
+    if (parsed.form != CommandLine::Form::split) return syntaxScreen(console, parsed.form);
+    return runNode(parsed.configPath, commandNodeOf(parsed.nodeNumber), fs, console);
+}
+
+Outcome runNode(std::string_view configPath, float node, FileSystem& fs, Console& console) {
+    console.clearScreen();
+    if (auto missing = configurationFileMissing(fs, console, configPath)) return *missing;
+    if (node == 0) {
+        const MessageBoxScreen& screen = numberOfNodesImproperlyDefinedScreen();
+        showMessageBox(console, screen);
+        return refused(screen.title, "the node number is 0 or not a number; " + std::string(usage));
+    }
+    return runChecked(fs, console, configPath, node);
+}
+
+}  // namespace nodalyx

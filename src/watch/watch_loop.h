@@ -1,0 +1,26 @@
+// The watcher's loop: waits for changes to the board's files and rebuilds every node when
+// one is finished, when one has been quiet for the settle time, and at every interval.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "base/change_watcher.h"
+#include "base/clock.h"
+#include "base/file_system.h"
+#include "watch/watch_options.h"
+
+namespace nodalyx {
+
+/// Where the watcher's lines go: its log of rebuilds, and the lines of a failure that ends it.
+struct WatchOutput {
+    std::function<void(std::string_view line)> log;
+    std::function<void(std::string_view line)> error;
+};
+
+/// Watches the board of `options` until `changes` reports a request to stop (exit status 0);
+/// 1 when the configuration cannot be read at the start.
+int watchBoard(const WatchOptions& options, FileSystem& fs, ChangeWatcher& changes, Clock& clock,
+               const WatchOutput& output);
+
+}  // namespace nodalyx

@@ -1,0 +1,187 @@
+#include "support/memory_file_system.h"
+
+#include "base/ascii.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/run_error.h"
+
+namespace nodalyx {
+
+namespace {
+
+bool isSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+std::string parentOf(const std::string& normal) {
+    std::size_t cut = normal.rfind('\\');
+    if (cut == std::string::npos) {
+        // "D:X" lives on the root of D:, "X" in the current directory.
+        return normal.size() >= 2 && normal[1] == ':' ? normal.substr(0, 2) : "";
+    }
+    return cut == 0 ? "\\" : normal.substr(0, cut);
+}
+
+std::string describe(std::string_view what, std::string_view path) {
+    return std::string(what) + " " + std::string(path) + " (in memory)";
+}
+
+class MemoryTextFile : public TextFile {
+public:
+    MemoryTextFile(MemoryFileSystem& fs, std::string bytes, std::string path)
+        : fs_(fs), bytes_(std::move(bytes)), path_(std::move(path)) {}
+    std::size_t read(std::span<char> out) override {
+        fs_.countOperation("reading", path_);
+        std::size_t n = std::min(out.size(), bytes_.size() - pos_);
+        std::memcpy(out.data(), bytes_.data() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+    const std::string& hostPath() const override { return path_; }
+
+private:
+    MemoryFileSystem& fs_;
+    std::string bytes_;  // the contents as they were when opened
+    std::string path_;
+    std::size_t pos_ = 0;
+};
+
+class MemoryRecordFile : public RecordFile {
+public:
+    MemoryRecordFile(MemoryFileSystem& fs, const std::string& bytes, std::string path)
+        : fs_(fs), bytes_(bytes), path_(std::move(path)) {}
+    void read(std::uint64_t offset, std::span<unsigned char> out) override {
+        fs_.countOperation("reading", path_);
+        std::fill(out.begin(), out.end(), 0);
+        if (offset >= bytes_.size()) return;
+        std::size_t n = std::min<std::uint64_t>(out.size(), bytes_.size() - offset);
+        std::memcpy(out.data(), bytes_.data() + offset, n);
+    }
+
+private:
+    MemoryFileSystem& fs_;
+    const std::string& bytes_;  // live: a record file sees writes made while it is open
+    std::string path_;
+};
+
+}  // namespace
+
+std::string MemoryFileSystem::normalise(std::string_view path) {
+    std::string normal;
+    for (char c : path) {
+        if (isSeparator(c)) {
+            if (normal.empty() || normal.back() != '\\') normal += '\\';
+            continue;
+        }
+        normal += asciiUpper(c);
+    }
+    bool driveRoot = normal.size() == 3 && normal[1] == ':';
+    if (normal.size() > 1 && normal.back() == '\\' && !driveRoot) normal.pop_back();
+    return normal;
+}
+
+void MemoryFileSystem::addDirectory(std::string_view path) {
+    for (std::string dir = normalise(path); directories_.insert(dir).second; dir = parentOf(dir)) {
+    }
+}
+
+MemoryFileSystem::File& MemoryFileSystem::addFile(std::string_view path, std::string bytes) {
+    std::string normal = normalise(path);
+    addDirectory(parentOf(normal));
+    File& f = files_[normal];
+    f.bytes = std::move(bytes);
+    return f;
+}
+
+const MemoryFileSystem::File* MemoryFileSystem::file(std::string_view path) const {
+    auto it = files_.find(normalise(path));
+    return it == files_.end() ? nullptr : &it->second;
+}
+
+MemoryFileSystem::File* MemoryFileSystem::file(std::string_view path) {
+    auto it = files_.find(normalise(path));
+    return it == files_.end() ? nullptr : &it->second;
+}
+
+void MemoryFileSystem::failOperation(int operationNumber, int code) {
+    failAt_ = operations_ + operationNumber;
+    failCode_ = code;
+}
+
+void MemoryFileSystem::countOperation(std::string_view what, std::string_view path) {
+    if (++operations_ == failAt_) {
+        throw RunError(failCode_, describe(what, path) + ": injected failure");
+    }
+}
+
+bool MemoryFileSystem::parentExists(const std::string& normal) const {
+    return directories_.count(parentOf(normal)) > 0;
+}
+
+bool MemoryFileSystem::findOrdinaryFile(std::string_view path, std::string* whyNot) {
+    const File* f = file(path);
+    if (f != nullptr && !f->hidden) return true;
+    if (whyNot != nullptr) *whyNot = f != nullptr ? "the file is hidden" : "no such file";
+    return false;
+}
+
+MemoryFileSystem::File& MemoryFileSystem::openExisting(std::string_view path,
+                                                       std::string_view what) {
+    countOperation(what, path);
+    std::string normal = normalise(path);
+    if (directories_.count(normal) > 0) {
+        throw RunError(errc::pathFileAccessError, describe(what, path) + ": is a directory");
+    }
+    auto it = files_.find(normal);
+    if (it == files_.end()) {
+        if (!parentExists(normal)) {
+            throw RunError(errc::pathNotFound, describe(what, path) + ": no such directory");
+        }
+        throw RunError(errc::fileNotFound, describe(what, path) + ": no such file");
+    }
+    if (it->second.locked) {
+        throw RunError(errc::permissionDenied,
+                       describe(what, path) + ": locked by another process");
+    }
+    return it->second;
+}
+
+std::unique_ptr<TextFile> MemoryFileSystem::openTextFile(std::string_view path) {
+    File& f = openExisting(path, "opening");
+    return std::make_unique<MemoryTextFile>(*this, f.bytes, std::string(path));
+}
+
+std::unique_ptr<RecordFile> MemoryFileSystem::openRecordFile(std::string_view path) {
+    std::string normal = normalise(path);
+    if (files_.count(normal) == 0 && directories_.count(normal) == 0 && parentExists(normal)) {
+        files_[normal] = File{};
+        created_.push_back(normal);
+    }
+    File& f = openExisting(path, "opening");
+    return std::make_unique<MemoryRecordFile>(*this, f.bytes, std::string(path));
+}
+
+void MemoryFileSystem::replaceFiles(std::span<const FileContents> files) {
+    for (const FileContents& target : files) {
+        countOperation("replacing", target.path);
+        std::string normal = normalise(target.path);
+        std::string what = describe("replacing", target.path);
+        if (directories_.count(normal) > 0) {
+            throw RunError(errc::pathFileAccessError, what + ": a directory has its name");
+        }
+        if (!parentExists(normal)) throw RunError(errc::pathNotFound, what + ": no such directory");
+        auto it = files_.find(normal);
+        if (it != files_.end() && it->second.readOnly) {
+            throw RunError(errc::pathFileAccessError, what + ": the file is read-only");
+        }
+        if (it != files_.end() && it->second.locked) {
+            throw RunError(errc::permissionDenied, what + ": locked by another process");
+        }
+    }
+    for (const FileContents& target : files)
+        files_[normalise(target.path)].bytes = target.bytes;
+}
+
+}  // namespace nodalyx

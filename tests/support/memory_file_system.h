@@ -1,0 +1,67 @@
+// The in-memory file system of the tests and fuzz targets: DOS paths in a map.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/file_system.h"
+
+namespace nodalyx {
+
+/// A file system held in memory, for tests and fuzzing. Paths are DOS paths compared without
+/// regard to case, with both separators and runs of them alike ("d:/sf\\x" is "D:\SF\X").
+/// Directories must be made before files can live in them; the current directory ("") and the
+/// root ("\") always exist. It can refuse a file as another process would (locked, read-only)
+/// and can fail the k-th file operation of a run with a chosen error code.
+class MemoryFileSystem : public FileSystem {
+public:
+    struct File {
+        std::string bytes;
+        bool readOnly = false;
+        bool locked = false;  ///< held by another process in a mode that refuses us
+        bool hidden = false;
+    };
+
+    /// The normal form of a DOS path under which files are kept.
+    static std::string normalise(std::string_view path);
+
+    /// Makes a directory and every directory above it.
+    void addDirectory(std::string_view path);
+    /// Puts a file (making its directory).
+    File& addFile(std::string_view path, std::string bytes);
+    /// The file at `path`, or nullptr.
+    const File* file(std::string_view path) const;
+    File* file(std::string_view path);
+
+    /// Makes the `operationNumber`-th file operation from now (counted from 1) throw `code`.
+    void failOperation(int operationNumber, int code);
+    /// File operations made so far (opens, reads and replacements; searches do not count).
+    int operationCount() const { return operations_; }
+    /// Paths of record files created empty because they were missing.
+    const std::vector<std::string>& createdFiles() const { return created_; }
+
+    bool findOrdinaryFile(std::string_view path, std::string* whyNot) override;
+    std::unique_ptr<TextFile> openTextFile(std::string_view path) override;
+    std::unique_ptr<RecordFile> openRecordFile(std::string_view path) override;
+    void replaceFiles(std::span<const FileContents> files) override;
+    std::string hostPathOf(std::string_view path) override { return normalise(path); }
+
+    /// Counts one operation and throws if it is the one chosen to fail.
+    void countOperation(std::string_view what, std::string_view path);
+
+private:
+    bool parentExists(const std::string& normal) const;
+    File& openExisting(std::string_view path, std::string_view what);
+
+    std::map<std::string, File> files_;
+    std::set<std::string> directories_{"", "\\"};
+    std::vector<std::string> created_;
+    int operations_ = 0;
+    int failAt_ = 0;
+    int failCode_ = 0;
+};
+
+}  // namespace nodalyx
