@@ -166,7 +166,7 @@ exit
 EOF
 
 # DOSBox ignores SIGTERM, hence KILL; HOME keeps anything it writes in the test's folder.
-started=$(date +%s)
+started=$(date +%s%N)
 HOME="$work" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
     timeout -s KILL 60 "$dosbox" -conf "$work/dosbox.conf" >"$work/dosbox.log" 2>&1 &
 emulator=$!
@@ -186,7 +186,7 @@ wait "$emulator"
 status=$?
 emulator=""
 [ "$status" = 0 ] || fail "DOSBox exited with status $status (137: killed by the time limit)"
-echo "DOSBox ran for $(($(date +%s) - started)) seconds"
+echo "DOSBox ran for $((($(date +%s%N) - started) / 1000000)) ms"
 
 for round in $(seq 0 "$rounds"); do
     for n in $(seq 1 "$nodes"); do
