@@ -194,7 +194,7 @@ for round in $(seq 0 "$rounds"); do
             got="$dos/CAPTURE/R${round}N$n.${ext^^}"
             want="$work/expected$round/D/SF/DISPLAY/sfnod$n.$ext"
             if [ ! -f "$got" ]; then
-                fail "round $round: DOS captured no sfnod$n.$ext"
+                fail "round $round: DOS captured no sfnod$n.$ext (its wait for ROUND$round.OK ran out?)"
             elif ! cmp -s "$want" "$got"; then
                 fail "round $round: DOS read an sfnod$n.$ext other than nodalyx writes: $(cmp "$want" "$got" 2>&1)"
             fi
