@@ -12,8 +12,10 @@ std::string numberText(long value) {
 
 std::string numberText(float value) {
     if (value == 0) value = 0;  // no "-0"
-    char digits[64];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
+    // Positional digits, never an exponent: a whole value with all its digits, a fraction with
+    // the shortest digits that read back as the same value.
+    char digits[128];
+    auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
     std::string text(digits, result.ptr);
     return std::signbit(value) ? text : " " + text;
 }

@@ -36,10 +36,14 @@ DriveMap DriveMap::fromEnvironment(const std::map<std::string, std::string>& var
             map.drives[asciiUpper(name.back())] = value;
         }
     }
+    // One letter, optionally followed by ':'; any other value leaves the default.
     auto current = variables.find("NODALYX_CURRENT_DRIVE");
-    if (current != variables.end() && !current->second.empty() &&
-        isAsciiLetter(current->second[0])) {
-        map.currentDrive = asciiUpper(current->second[0]);
+    if (current != variables.end()) {
+        const std::string& value = current->second;
+        bool letter = !value.empty() && isAsciiLetter(value[0]);
+        if (letter && (value.size() == 1 || (value.size() == 2 && value[1] == ':'))) {
+            map.currentDrive = asciiUpper(value[0]);
+        }
     }
     return map;
 }

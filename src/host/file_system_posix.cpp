@@ -314,6 +314,9 @@ bool PosixFileSystem::findOrdinaryFile(std::string_view path, std::string* whyNo
         if (whyNot != nullptr) *whyNot = std::move(reason);
         return false;
     };
+    if (!path.empty() && (path.back() == '\\' || path.back() == '/')) {
+        return notFound("looking for " + std::string(path) + ": the name ends in a separator");
+    }
     std::string host;
     try {
         host = hostPathOf(path, "looking for");

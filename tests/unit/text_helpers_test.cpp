@@ -18,6 +18,10 @@ TEST(NumberText, LeadingSpaceUnlessNegative) {
     EXPECT_EQ(numberText(2.5f), " 2.5");
     EXPECT_EQ(numberText(-1.0f), "-1");
     EXPECT_EQ(numberText(-0.0f), " 0");
+    EXPECT_EQ(numberText(1e10f), " 10000000000");  // never an exponent
+    EXPECT_EQ(numberText(123456789.0f), " 123456792");
+    EXPECT_EQ(numberText(0.0001f), " 0.0001");
+    EXPECT_EQ(numberText(-2.5e-6f), "-0.0000025");
 }
 
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
