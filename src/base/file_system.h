@@ -31,7 +31,8 @@ public:
     virtual void read(std::uint64_t offset, std::span<unsigned char> out) = 0;
 };
 
-/// One file to be written whole: its path as written in DOS terms and its new contents.
+/// One file to be written whole: its path (in DOS terms, or a host path for replaceHostFiles)
+/// and its new contents.
 struct FileContents {
     std::string path;
     std::string bytes;
@@ -62,6 +63,11 @@ public:
     /// name; a read-only file or a directory in its place is refused (75), a missing directory
     /// is 76, a file another process holds against writing is 70.
     virtual void replaceFiles(std::span<const FileContents> files) = 0;
+
+    /// Replaces files named by host paths (outputs for the host's own programs, such as a web
+    /// server), all or none as replaceFiles does; the paths are used as written, never mapped
+    /// as DOS paths and never matched without regard to case.
+    virtual void replaceHostFiles(std::span<const FileContents> files) = 0;
 
     /// The host path a DOS path names, for watching it for changes: names matched without
     /// regard to case where no exact match exists. Throws RunError 76 for an unmapped drive.

@@ -356,11 +356,27 @@ std::unique_ptr<RecordFile> PosixFileSystem::openRecordFile(std::string_view pat
 }
 
 void PosixFileSystem::replaceFiles(std::span<const FileContents> files) {
+    std::vector<std::string> hosts;
+    for (const FileContents& file : files)
+        hosts.push_back(hostPathOf(file.path, "writing"));
+    replaceAt(files, hosts);
+}
+
+void PosixFileSystem::replaceHostFiles(std::span<const FileContents> files) {
+    std::vector<std::string> hosts;
+    for (const FileContents& file : files)
+        hosts.push_back(file.path);
+    replaceAt(files, hosts);
+}
+
+void PosixFileSystem::replaceAt(std::span<const FileContents> files,
+                                const std::vector<std::string>& hosts) {
     std::vector<Replacement> ready;
     std::size_t replaced = 0;
     try {
-        for (const FileContents& file : files) {
-            std::string host = throughLinks(hostPathOf(file.path, "writing"));
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const FileContents& file = files[i];
+            std::string host = throughLinks(hosts[i]);
             TargetState target = checkTarget(sys_, file.path, host, file.bytes.size());
             ready.push_back({host, writeTemporary(sys_, file, host, target, newFileMode_), false,
                              target.exists});

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/file_system.h"
 #include "host/dos_path.h"
@@ -22,6 +23,7 @@ public:
     std::unique_ptr<TextFile> openTextFile(std::string_view path) override;
     std::unique_ptr<RecordFile> openRecordFile(std::string_view path) override;
     void replaceFiles(std::span<const FileContents> files) override;
+    void replaceHostFiles(std::span<const FileContents> files) override;
     std::string hostPathOf(std::string_view path) override { return hostPathOf(path, "watching"); }
 
     /// The host path a DOS path resolves to, names matched without regard to case where no
@@ -40,6 +42,8 @@ private:
         bool exchanged = false;
         bool targetExisted = false;
     };
+    /// Replaces each file at the host path beside it, all or none.
+    void replaceAt(std::span<const FileContents> files, const std::vector<std::string>& hosts);
     void putInPlace(Replacement& r, const FileContents& file);
     void takeBack(Replacement& r);
 

@@ -16,6 +16,8 @@ public:
     std::unique_ptr<TextFile> openTextFile(std::string_view path) override;
     std::unique_ptr<RecordFile> openRecordFile(std::string_view path) override;
     void replaceFiles(std::span<const FileContents> files) override;
+    /// Host paths and DOS paths are the same thing here.
+    void replaceHostFiles(std::span<const FileContents> files) override { replaceFiles(files); }
     std::string hostPathOf(std::string_view path) override { return std::string(path); }
 };
 

@@ -24,7 +24,7 @@ std::string writeWebStatus(FileSystem& fs, const std::string& configPath, const 
         if (!web.htmlPath.empty()) {
             files.push_back({web.htmlPath, whosOnlineHtml(state, web.refreshSeconds)});
         }
-        fs.replaceFiles(files);
+        fs.replaceHostFiles(files);
     } catch (const RunError& error) {
         return describe(error);
     }

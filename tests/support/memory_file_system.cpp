@@ -184,4 +184,16 @@ void MemoryFileSystem::replaceFiles(std::span<const FileContents> files) {
         files_[normalise(target.path)].bytes = target.bytes;
 }
 
+void MemoryFileSystem::replaceHostFiles(std::span<const FileContents> files) {
+    for (const FileContents& target : files)
+        countOperation("replacing", target.path);
+    for (const FileContents& target : files)
+        hostFiles_[target.path] = target.bytes;
+}
+
+const std::string* MemoryFileSystem::hostFile(const std::string& path) const {
+    auto it = hostFiles_.find(path);
+    return it == hostFiles_.end() ? nullptr : &it->second;
+}
+
 }  // namespace nodalyx

@@ -47,6 +47,10 @@ public:
     std::unique_ptr<TextFile> openTextFile(std::string_view path) override;
     std::unique_ptr<RecordFile> openRecordFile(std::string_view path) override;
     void replaceFiles(std::span<const FileContents> files) override;
+    /// Host files are kept apart from the DOS ones, by their path exactly as written.
+    void replaceHostFiles(std::span<const FileContents> files) override;
+    /// The contents of a host file written by replaceHostFiles, or nullptr.
+    const std::string* hostFile(const std::string& path) const;
     std::string hostPathOf(std::string_view path) override { return normalise(path); }
 
     /// Counts one operation and throws if it is the one chosen to fail.
@@ -58,6 +62,7 @@ private:
 
     std::map<std::string, File> files_;
     std::set<std::string> directories_{"", "\\"};
+    std::map<std::string, std::string> hostFiles_;
     std::vector<std::string> created_;
     int operations_ = 0;
     int failAt_ = 0;

@@ -203,5 +203,31 @@ TEST_F(PosixFileSystemTest, NewFilesAndReplacedFilesKeepSensiblePermissions) {
     EXPECT_NE(st.st_mode & 0444, 0u);  // not the 0600 of a temporary file
 }
 
+TEST(PosixHostFiles, HostPathsAreNeverMappedAsDosPaths) {
+    // With drive C mapped and current, a rooted DOS path lands under drive C's folder; a host
+    // path (the web outputs) is taken as written, name case included.
+    TempDir dir;
+    PosixFileSystem fs{DriveMap::fromEnvironment({{"NODALYX_DRIVE_C", dir / "C"}})};
+    std::filesystem::create_directories(dir / "C" / dir.path().relative_path() / "www");
+    std::string web = dir.write("www/WHO.JSON", "old");
+    std::vector<FileContents> files = {{dir / "www/who.json", "new json"},
+                                       {dir / "www/who.html", "new html"}};
+    fs.replaceHostFiles(files);
+    EXPECT_EQ(readFile(dir / "www/who.json"), "new json");
+    EXPECT_EQ(readFile(dir / "www/who.html"), "new html");
+    EXPECT_EQ(readFile(web), "old");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "C" / dir.path().relative_path() / "www"));
+
+    std::vector<FileContents> missing = {{dir / "www/who.json", "newer"},
+                                         {dir / "nowhere/who.html", "x"}};
+    try {
+        fs.replaceHostFiles(missing);
+        ADD_FAILURE() << "a missing folder was not refused";
+    } catch (const RunError& error) {
+        EXPECT_EQ(error.code(), 76);
+    }
+    EXPECT_EQ(readFile(dir / "www/who.json"), "new json");  // all or none
+}
+
 }  // namespace
 }  // namespace nodalyx
