@@ -25,6 +25,11 @@ public:
     virtual void watch(const std::vector<std::string>& hostFiles) = 0;
     /// Waits up to `timeout` for the next event.
     virtual Event wait(std::chrono::milliseconds timeout) = 0;
+    /// The watched host file (as given to watch()) the last change event was about, the first
+    /// of them when several changed at once; empty when it cannot tell.
+    virtual std::string changedFile() const { return {}; }
+    /// How changes are found, for the log: "inotify", "polling every 2 s".
+    virtual std::string method() const { return {}; }
 };
 
 }  // namespace nodalyx

@@ -66,6 +66,10 @@ public:
         }
         return Event::stop;
     }
+    std::string changedFile() const override { return changed_; }
+    std::string method() const override {
+        return "polling every " + std::to_string(interval_.count()) + " ms";
+    }
 
 private:
     struct State {
@@ -90,7 +94,10 @@ private:
         bool any = false;
         for (const std::string& f : files_) {
             State s = stateOf(f);
-            if (!(s == states_[f])) any = true;
+            if (!(s == states_[f]) && !any) {
+                any = true;
+                changed_ = f;
+            }
             states_[f] = s;
         }
         return any;
@@ -100,6 +107,7 @@ private:
     std::chrono::steady_clock::time_point nextPoll_{};
     std::vector<std::string> files_;
     std::map<std::string, State> states_;
+    std::string changed_;
 };
 
 #ifdef __linux__
@@ -125,6 +133,7 @@ public:
         }
         directories_.clear();
         names_.clear();
+        paths_.clear();
         for (const std::string& path : hostFiles) {
             HostFile file = splitHostFile(path);
             int descriptor = inotify_add_watch(
@@ -133,6 +142,7 @@ public:
             if (descriptor < 0) continue;  // a missing directory: the interval rebuild covers it
             directories_[descriptor] = file.directory;
             names_[descriptor].push_back(file.name);
+            paths_[descriptor].push_back(path);
         }
     }
     Event wait(std::chrono::milliseconds timeout) override {
@@ -148,6 +158,8 @@ public:
             if (ready < 0 && errno != EINTR) return Event::stop;
         }
     }
+    std::string changedFile() const override { return changed_; }
+    std::string method() const override { return "inotify"; }
 
 private:
     /// The strongest event among those queued now: a stop, then a completed change, then one in
@@ -165,29 +177,35 @@ private:
             for (char* p = buffer; p < buffer + n;) {
                 auto* event = reinterpret_cast<inotify_event*>(p);
                 p += sizeof(inotify_event) + event->len;
-                if (event->len == 0 || !isWatched(event->wd, event->name)) continue;
+                const std::string* watched = event->len == 0 ? nullptr : watchedPath(*event);
+                if (watched == nullptr) continue;
                 if (event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM)) {
+                    if (strongest != Event::completed) changed_ = *watched;
                     strongest = Event::completed;
                 } else if (strongest == Event::timeout) {
+                    changed_ = *watched;
                     strongest = Event::inProgress;
                 }
             }
         }
         return strongest;
     }
-    bool isWatched(int descriptor, const char* name) const {
-        auto it = names_.find(descriptor);
-        if (it == names_.end()) return false;
-        for (const std::string& watched : it->second) {
-            if (sameNameIgnoringCase(watched, name)) return true;
+    /// The watched host file an event is about, or nullptr.
+    const std::string* watchedPath(const inotify_event& event) const {
+        auto it = names_.find(event.wd);
+        if (it == names_.end()) return nullptr;
+        for (std::size_t i = 0; i < it->second.size(); ++i) {
+            if (sameNameIgnoringCase(it->second[i], event.name)) return &paths_.at(event.wd)[i];
         }
-        return false;
+        return nullptr;
     }
 
     int inotify_;
     int signals_;
     std::map<int, std::string> directories_;
     std::map<int, std::vector<std::string>> names_;
+    std::map<int, std::vector<std::string>> paths_;  ///< beside names_, each as given to watch()
+    std::string changed_;
 };
 #endif
 
