@@ -7,14 +7,35 @@ namespace nodalyx {
 
 namespace {
 
-std::optional<double> positiveNumber(const std::string& text, bool zeroAllowed) {
+/// A finite number from `lowest` to `highest`, the whole text being the number.
+std::optional<double> numberWithin(const std::string& text, double lowest, double highest) {
     double value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
         return std::nullopt;
     }
-    if (value < 0 || (value == 0 && !zeroAllowed)) return std::nullopt;
+    if (value < lowest || value > highest) return std::nullopt;
     return value;
+}
+
+/// The values each timing option accepts: beyond them a wait would overflow, spin or never end.
+struct TimingRange {
+    const char* option;
+    double lowest;
+    double highest;
+    const char* refusal;
+};
+constexpr TimingRange timingRanges[] = {
+    {"--poll", 0.01, 86400, "--poll takes seconds from 0.01 to 86400"},
+    {"--settle", 0, 60000, "--settle takes milliseconds from 0 to 60000"},
+    {"--interval", 0.001, 86400, "--interval takes seconds from 0.001 to 86400"},
+};
+
+const TimingRange* timingRangeOf(const std::string& option) {
+    for (const TimingRange& range : timingRanges) {
+        if (option == range.option) return &range;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -28,20 +49,20 @@ ParsedWatchOptions parseWatchOptions(const std::vector<std::string>& arguments) 
             (argument == "--json" ? options.jsonPath : options.htmlPath) = arguments[++i];
         } else if (argument == "--refresh") {
             std::optional<double> value =
-                i + 1 < arguments.size() ? positiveNumber(arguments[++i], false) : std::nullopt;
+                i + 1 < arguments.size() ? numberWithin(arguments[++i], 1, 86400) : std::nullopt;
             if (!value || *value != static_cast<int>(*value)) {
-                return {std::nullopt, "--refresh takes a whole number of seconds"};
+                return {std::nullopt, "--refresh takes a whole number of seconds from 1 to 86400"};
             }
             options.refreshSeconds = static_cast<int>(*value);
-        } else if (argument == "--poll" || argument == "--settle" || argument == "--interval") {
+        } else if (const TimingRange* range = timingRangeOf(argument)) {
             if (i + 1 == arguments.size()) return {std::nullopt, argument + " needs a value"};
-            bool settle = argument == "--settle";
-            std::optional<double> value = positiveNumber(arguments[++i], settle);
-            if (!value) return {std::nullopt, argument + " takes a positive number"};
+            std::optional<double> value =
+                numberWithin(arguments[++i], range->lowest, range->highest);
+            if (!value) return {std::nullopt, range->refusal};
             if (argument == "--poll") {
                 options.polling = true;
                 options.pollSeconds = *value;
-            } else if (settle) {
+            } else if (argument == "--settle") {
                 options.settleMilliseconds = *value;
             } else {
                 options.intervalSeconds = *value;

@@ -36,6 +36,43 @@ TEST(WatchOptions, ConfigAndTimings) {
     }
 }
 
+TEST(WatchOptions, TimingValuesWithinTheirRanges) {
+    struct Case {
+        const char* option;
+        const char* value;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"--settle", "0", true},         {"--settle", "60000", true},
+        {"--settle", "0.5", true},       {"--settle", "60000.01", false},
+        {"--settle", "1e300", false},    {"--settle", "-0.1", false},
+        {"--interval", "0.001", true},   {"--interval", "86400", true},
+        {"--interval", "0.0009", false}, {"--interval", "86401", false},
+        {"--interval", "1e10", false},   {"--interval", "1e17", false},
+        {"--interval", "0", false},      {"--poll", "0.01", true},
+        {"--poll", "86400", true},       {"--poll", "0.009", false},
+        {"--poll", "1e300", false},      {"--poll", "86400.5", false},
+        {"--refresh", "1", true},        {"--refresh", "86400", true},
+        {"--refresh", "0", false},       {"--refresh", "86401", false},
+        {"--refresh", "2.5", false},     {"--refresh", "1e300", false},
+    };
+    for (const Case& c : cases) {
+        ParsedWatchOptions p = parseWatchOptions({"C.CFG", c.option, c.value});
+        EXPECT_EQ(p.options.has_value(), c.accepted) << c.option << " " << c.value;
+        if (!c.accepted) {
+            EXPECT_NE(p.error.find(c.option), std::string::npos) << p.error;
+        }
+    }
+    // Whatever is not a finite number is refused by every one of them.
+    for (const char* option : {"--settle", "--interval", "--poll", "--refresh"}) {
+        for (const char* value :
+             {"inf", "-inf", "nan", "infinity", "x", "", "1x", "0x10", " 1", "1 ", "+1", "1,5"}) {
+            EXPECT_FALSE(parseWatchOptions({"C.CFG", option, value}).options)
+                << option << " '" << value << "'";
+        }
+    }
+}
+
 TEST(Rebuild, EveryNodeOnceAndFailuresAlongsideTheRest) {
     MemoryFileSystem fs;
     fs.addFile("C:\\WHO.CFG", crlfLines({"WORKPATH=C:\\SF", "DISPPATH=C:\\SF", "NUMNODES=3",
