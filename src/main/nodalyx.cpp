@@ -1,16 +1,40 @@
-// The nodalyx executable: builds the host layer and hands the command line to one run.
+// The nodalyx executable: builds the host layer and hands the command line, taken apart once,
+// to a run, the configuration check or the preview.
 
 #include "host/file_system.h"
 #include "host/process.h"
 #include "host/terminal.h"
+#include "run/invocation.h"
 #include "run/run.h"
 
-int main(int argc, char** argv) {
-    using namespace nodalyx;
-    std::unique_ptr<FileSystem> fs = makeHostFileSystem();
-    Console console;
-    Outcome outcome = run(hostCommandLine(argc, argv), *fs, console);
+namespace {
+
+using namespace nodalyx;
+
+int finish(const Console& console, const Outcome& outcome) {
     showFinishedScreen(console);
     if (!outcome.diagnostic.empty()) writeStandardError(outcome.diagnostic + "\n");
     return outcome.exitStatus;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Invocation invocation = parseInvocation(hostCommandLine(argc, argv));
+    switch (invocation.mode) {
+        case Invocation::Mode::help:
+            writeStandardOutput(usageText());
+            return 0;
+        case Invocation::Mode::version:
+            writeStandardOutput(versionText());
+            return 0;
+        case Invocation::Mode::misuse:
+            writeStandardError("nodalyx: " + invocation.misuse + "\n" + usageText());
+            return Outcome::startUpRefused;
+        default:
+            break;
+    }
+    std::unique_ptr<FileSystem> fs = makeHostFileSystem();
+    Console console;
+    return finish(console, run(invocation.commandLine, *fs, console));
 }

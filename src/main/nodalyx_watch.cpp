@@ -8,6 +8,7 @@
 #include "host/change_watching.h"
 #include "host/file_system.h"
 #include "host/process.h"
+#include "watch/watch_help.h"
 #include "watch/watch_loop.h"
 #include "watch/watch_options.h"
 
@@ -15,6 +16,11 @@ int main(int argc, char** argv) {
     using namespace nodalyx;
     std::vector<std::string> arguments(argv + 1, argv + argc);
     ParsedWatchOptions parsed = parseWatchOptions(arguments);
+    if (parsed.request != InformationRequest::none) {
+        writeStandardOutput(parsed.request == InformationRequest::help ? watchHelpText()
+                                                                       : watchVersionText());
+        return 0;
+    }
     if (!parsed.options) {
         writeStandardError("nodalyx-watch: " + parsed.error + "\n" + watchUsage + "\n");
         return 2;

@@ -77,8 +77,11 @@ Outcome runChecked(FileSystem& fs, Console& console, std::string_view configPath
 }  // namespace
 
 Outcome run(std::string_view commandLine, FileSystem& fs, Console& console) {
+    return run(parseCommandLine(commandLine), fs, console);
+}
+
+Outcome run(const CommandLine& parsed, FileSystem& fs, Console& console) {
     console.clearScreen();
-    CommandLine parsed = parseCommandLine(commandLine);
     if (parsed.form != CommandLine::Form::split) return syntaxScreen(console, parsed.form);
     return runNode(parsed.configPath, commandNodeOf(parsed.nodeNumber), fs, console);
 }

@@ -7,6 +7,7 @@
 
 #include "base/file_system.h"
 #include "console/console.h"
+#include "run/command_line.h"
 
 namespace nodalyx {
 
@@ -25,6 +26,9 @@ struct Outcome {
 /// the configuration, the board's files, the node passes and both display files, with every
 /// screen drawn on `console`. Keeps no state of its own; any number of runs may be made.
 Outcome run(std::string_view commandLine, FileSystem& fs, Console& console);
+
+/// The same run for a command line already taken apart.
+Outcome run(const CommandLine& commandLine, FileSystem& fs, Console& console);
 
 /// The run of one node of a board, as the command line "<configPath> <node>" runs it once its
 /// syntax is checked: the configuration file must be an ordinary file and `node` not 0, else

@@ -41,6 +41,10 @@ const TimingRange* timingRangeOf(const std::string& option) {
 }  // namespace
 
 ParsedWatchOptions parseWatchOptions(const std::vector<std::string>& arguments) {
+    if (arguments.size() == 1) {
+        InformationRequest request = informationRequestOf(arguments[0]);
+        if (request != InformationRequest::none) return {std::nullopt, "", request};
+    }
     WatchOptions options;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/information_request.h"
+
 namespace nodalyx {
 
 /// The command line of nodalyx-watch: CONFIG [--poll SECONDS] [--settle MS]
@@ -21,9 +23,11 @@ struct WatchOptions {
 };
 
 /// Parses the arguments after the program's name; an error text when they are not usable.
+/// --help (-h, /?) or --version as the only argument asks for that instead of a watch.
 struct ParsedWatchOptions {
     std::optional<WatchOptions> options;
     std::string error;
+    InformationRequest request = InformationRequest::none;
 };
 ParsedWatchOptions parseWatchOptions(const std::vector<std::string>& arguments);
 

@@ -73,6 +73,29 @@ TEST(WatchOptions, TimingValuesWithinTheirRanges) {
     }
 }
 
+TEST(WatchOptions, HelpAndVersionOnlyAsTheOnlyArgument) {
+    struct Case {
+        std::vector<std::string> arguments;
+        InformationRequest request;
+    };
+    const Case cases[] = {
+        {{"--help"}, InformationRequest::help},
+        {{"-H"}, InformationRequest::help},
+        {{"/?"}, InformationRequest::help},
+        {{"--VERSION"}, InformationRequest::version},
+        {{"--help", "C.CFG"}, InformationRequest::none},
+        {{"C.CFG"}, InformationRequest::none},
+    };
+    for (const Case& c : cases) {
+        ParsedWatchOptions p = parseWatchOptions(c.arguments);
+        EXPECT_EQ(p.request, c.request) << c.arguments[0];
+        if (c.request != InformationRequest::none) {
+            EXPECT_FALSE(p.options);
+        }
+    }
+    EXPECT_FALSE(parseWatchOptions({"--help", "C.CFG"}).options) << "--help is no watch option";
+}
+
 TEST(Rebuild, EveryNodeOnceAndFailuresAlongsideTheRest) {
     MemoryFileSystem fs;
     fs.addFile("C:\\WHO.CFG", crlfLines({"WORKPATH=C:\\SF", "DISPPATH=C:\\SF", "NUMNODES=3",

@@ -1,0 +1,44 @@
+// What nodalyx-watch prints for --help and --version.
+#pragma once
+
+#include <string>
+
+#include "base/version.h"
+#include "watch/watch_options.h"
+
+namespace nodalyx {
+
+/// The usage and what each option does, for --help.
+inline std::string watchHelpText() {
+    return std::string(
+               "nodalyx-watch keeps the display files of every node of a board fresh: it rebuilds\n"
+               "them at start, the moment the BBS changes a file they are made from, and in any\n"
+               "case every --interval seconds.\n"
+               "\n") +
+           watchUsage +
+           "\n"
+           "       nodalyx-watch --help | --version\n"
+           "\n"
+           "  CONFIG              the board's configuration file, as the BBS names it "
+           "(D:\\SF\\WHO.CFG)\n"
+           "  --poll SECONDS      compare modification times every SECONDS (default 1) instead of\n"
+           "                      waiting for the system's change notices\n"
+           "  --settle MS         a file written in place must be quiet for MS milliseconds\n"
+           "                      (default 50) before it is read\n"
+           "  --interval SECONDS  rebuild everything at least every SECONDS (default 60)\n"
+           "  --json PATH         keep the board's status as JSON in the host file PATH\n"
+           "  --html PATH         keep the board's status as a web page in the host file PATH\n"
+           "  --refresh SECONDS   how often that web page reloads itself (default 60)\n"
+           "  --help, -h, /?      show this text\n"
+           "  --version           show the version\n"
+           "\n"
+           "Each DOS drive the configuration names lies in the host directory given by the\n"
+           "variable NODALYX_DRIVE_<letter> (NODALYX_DRIVE_D for D:).\n";
+}
+
+/// The version line, for --version.
+inline std::string watchVersionText() {
+    return std::string("nodalyx-watch ") + projectVersion + "\n";
+}
+
+}  // namespace nodalyx

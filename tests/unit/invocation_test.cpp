@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "run/invocation.h"
+
+namespace nodalyx {
+namespace {
+
+using Mode = Invocation::Mode;
+
+TEST(Invocation, FirstParameterPicksTheMode) {
+    struct Case {
+        std::string_view commandLine;
+        Mode mode;
+    };
+    const Case cases[] = {
+        {"--help", Mode::help},
+        {"-h", Mode::help},
+        {"/?", Mode::help},
+        {"--HELP", Mode::help},  // a DOS command line arrives in upper case
+        {"  /?  ", Mode::help},  // Windows keeps the spaces around it
+        {"--Version", Mode::version},
+        {"--help x", Mode::misuse},  // only as the only parameter
+        {"--version 2", Mode::misuse},
+        {"--helpme", Mode::run},  // every other single parameter is a run's syntax screen
+        {"-x", Mode::run},
+        {"", Mode::run},
+        {"C:\\BBS\\WHO.CFG 2", Mode::run},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parseInvocation(c.commandLine).mode, c.mode) << "'" << c.commandLine << "'";
+    }
+}
+
+TEST(Invocation, ARunKeepsItsCommandLine) {
+    Invocation run = parseInvocation("C:\\BBS\\WHO.CFG 1 2");
+    EXPECT_EQ(run.commandLine.form, CommandLine::Form::split);
+    EXPECT_EQ(run.commandLine.configPath, "C:\\BBS\\WHO.CFG");
+    EXPECT_EQ(run.commandLine.nodeNumber, 12);
+    EXPECT_EQ(parseInvocation("--helpme").commandLine.form, CommandLine::Form::singleParameter);
+}
+
+TEST(Invocation, VersionIsTheProjectVersion) {
+    EXPECT_EQ(versionText(), "nodalyx 1.2\n");
+    EXPECT_TRUE(
+        usageText().starts_with("usage: nodalyx <Full Path To Config File> <Nodenumber>\n"));
+}
+
+}  // namespace
+}  // namespace nodalyx
