@@ -38,8 +38,9 @@ int usedWidth(const Console& console, int row) {
 
 }  // namespace
 
-std::string renderAnsi(const Console& console, bool utf8) {
-    std::string out = "\x1b[0m\x1b[2J\x1b[H";
+std::string renderAnsi(const Console& console, bool utf8, Colours colours) {
+    const bool coloured = colours == Colours::shown;
+    std::string out = coloured ? "\x1b[0m\x1b[2J\x1b[H" : "\x1b[2J\x1b[H";
     for (int row = 1; row <= Console::rows; ++row) {
         int width = usedWidth(console, row);
         if (width == 0) continue;
@@ -48,11 +49,12 @@ std::string renderAnsi(const Console& console, bool utf8) {
         for (int column = 1; column <= width; ++column) {
             const Cell& c = console.cell(row, column);
             std::string sgr = sgrFor(c);
-            if (sgr != current) out += current = sgr;
+            if (coloured && sgr != current) out += current = sgr;
             appendCharacter(out, c.character, utf8);
         }
     }
-    out += "\x1b[0m\x1b[" + std::to_string(console.cursorRow()) + ";" +
+    if (coloured) out += "\x1b[0m";
+    out += "\x1b[" + std::to_string(console.cursorRow()) + ";" +
            std::to_string(console.cursorColumn()) + "H";
     return out;
 }
@@ -77,6 +79,12 @@ std::string renderPlain(const Console& console, bool utf8) {
         out += '\n';
     }
     return out;
+}
+
+std::string renderFinishedScreen(const Console& console, const ScreenOutput& output) {
+    if (!output.terminal || output.term == "dumb") return renderPlain(console, output.utf8);
+    return renderAnsi(console, output.utf8,
+                      output.noColor.empty() ? Colours::shown : Colours::none);
 }
 
 }  // namespace nodalyx

@@ -7,14 +7,31 @@
 
 namespace nodalyx {
 
+/// Whether a terminal rendering shows the screen's colours; without them (NO_COLOR) the rows are
+/// still drawn in place and the cursor left where the screen left it.
+enum class Colours { shown, none };
+
 /// The finished screen for a terminal: cleared, every row drawn with ANSI control sequences
 /// in its colours (a black background drawn as the terminal's own), attributes reset at the
 /// end and the cursor left where the screen left it. Characters in UTF-8 when `utf8`, else as
-/// code page 437 bytes.
-std::string renderAnsi(const Console& console, bool utf8);
+/// code page 437 bytes. With Colours::none no select-graphic-rendition sequence is written.
+std::string renderAnsi(const Console& console, bool utf8, Colours colours = Colours::shown);
 
 /// The finished screen for a log: one line per row, trailing blanks removed, blank rows before
 /// the first and after the last text row dropped, each line ending with LF.
 std::string renderPlain(const Console& console, bool utf8);
+
+/// Where the finished screen goes, as the process finds it.
+struct ScreenOutput {
+    bool terminal = false;  ///< standard output is a terminal
+    bool utf8 = false;      ///< the locale's character set is UTF-8
+    std::string term;       ///< the value of TERM, empty when unset
+    std::string noColor;    ///< the value of NO_COLOR, empty when unset
+};
+
+/// The finished screen as command-line tools show it: on a terminal with ANSI sequences, in
+/// colour unless NO_COLOR is set to anything but the empty text; as plain rows when standard
+/// output is no terminal or TERM is "dumb".
+std::string renderFinishedScreen(const Console& console, const ScreenOutput& output);
 
 }  // namespace nodalyx

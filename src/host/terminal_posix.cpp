@@ -4,10 +4,21 @@
 
 namespace nodalyx {
 
+namespace {
+
+/// The value of one environment variable, empty when it is unset.
+std::string environmentValue(const std::string& name) {
+    std::map<std::string, std::string> variables = environmentVariables(name);
+    auto found = variables.find(name);
+    return found == variables.end() ? std::string() : found->second;
+}
+
+}  // namespace
+
 void showFinishedScreen(const Console& console) {
-    bool utf8 = localeUsesUtf8();
-    writeStandardOutput(standardOutputIsTerminal() ? renderAnsi(console, utf8)
-                                                   : renderPlain(console, utf8));
+    ScreenOutput output{standardOutputIsTerminal(), localeUsesUtf8(), environmentValue("TERM"),
+                        environmentValue("NO_COLOR")};
+    writeStandardOutput(renderFinishedScreen(console, output));
 }
 
 }  // namespace nodalyx

@@ -15,6 +15,12 @@ fail() {
 LANG=C.UTF-8 script -qec "$nodalyx" /dev/null >"$work/terminal" 2>&1
 grep -q $'\e\\[0;91m-=≡' "$work/terminal" || fail "no colour sequence before the banner's marks"
 grep -q $'\e\\[2J' "$work/terminal" || fail "the terminal's screen was not cleared"
+NO_COLOR=1 LANG=C.UTF-8 script -qec "$nodalyx" /dev/null >"$work/no-color" 2>&1
+grep -q $'\e\\[[0-9;]*m' "$work/no-color" && fail "NO_COLOR: colour sequences on the terminal"
+grep -q $'\e\\[6;1H' "$work/no-color" || fail "NO_COLOR: the rows are no longer positioned"
+TERM=dumb LANG=C.UTF-8 script -qec "$nodalyx" /dev/null >"$work/dumb" 2>&1
+grep -q $'\e' "$work/dumb" && fail "TERM=dumb: escape sequences on the terminal"
+grep -q "NODALYX version 1.2" "$work/dumb" || fail "TERM=dumb: no plain banner"
 LANG=C.UTF-8 "$nodalyx" >"$work/pipe" 2>/dev/null
 grep -q $'\e' "$work/pipe" && fail "escape sequences in piped output"
 grep -q "^                      -=≡  NODALYX version 1.2  ≡=-$" "$work/pipe" || fail "no plain banner"

@@ -188,6 +188,44 @@ TEST(ConsoleRender, AnsiDrawsColoursAndRestoresTheTerminal) {
     EXPECT_EQ(ansi.substr(ansi.size() - 11), "\x1b[0m\x1b[13;1H");
 }
 
+TEST(ConsoleRender, NoColorAndDumbTerminalsAsCommandLineToolsHaveThem) {
+    Console console;
+    showTitleBanner(console);
+    showMessageBox(console, configurationFileNotFoundScreen());  // a screen with a coloured box
+    struct Case {
+        ScreenOutput output;
+        std::string expected;
+    };
+    const std::string ansi = renderAnsi(console, true);
+    const std::string plain = renderPlain(console, true);
+    const Case cases[] = {
+        {{true, true, "xterm", ""}, ansi},
+        {{false, true, "xterm", "1"}, plain},  // no terminal: plain rows whatever else is set
+        {{true, true, "dumb", ""}, plain},
+        {{true, true, "dumb", "1"}, plain},
+        {{true, false, "dumb", ""}, renderPlain(console, false)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(renderFinishedScreen(console, c.output), c.expected)
+            << c.output.terminal << " TERM=" << c.output.term << " NO_COLOR=" << c.output.noColor;
+    }
+    // NO_COLOR: the same rows in the same places, only without any colour sequence.
+    std::string uncoloured = renderFinishedScreen(console, {true, true, "xterm", "1"});
+    EXPECT_EQ(uncoloured.find("\x1b[0"), std::string::npos) << "a colour sequence is left";
+    std::string stripped;
+    for (std::size_t i = 0; i < ansi.size();) {
+        std::size_t end = ansi.find('m', i);
+        if (ansi.compare(i, 2, "\x1b[") == 0 && end != std::string::npos &&
+            ansi.find_first_not_of("0123456789;", i + 2) == end) {
+            i = end + 1;  // a select-graphic-rendition sequence
+        } else {
+            stripped += ansi[i++];
+        }
+    }
+    EXPECT_EQ(uncoloured, stripped);
+    EXPECT_NE(uncoloured.find("\x1b[6;1H"), std::string::npos) << "cursor positioning kept";
+}
+
 TEST(ConsoleModel, LongTextWrapsAndTheScreenScrolls) {
     Console console;
     console.locate(25, 79);
