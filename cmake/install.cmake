@@ -1,0 +1,34 @@
+# Install rules: the programs, their manual pages, the documentation with an example
+# configuration, and the watcher's systemd units. `cmake --install BUILD --prefix PREFIX`
+# (DESTDIR honoured) puts them under PREFIX; the Debian package is made from the same rules.
+
+include(GNUInstallDirs)
+
+set(NODALYX_SYSTEMD_UNIT_DIR "lib/systemd/system"
+    CACHE STRING "Where the systemd units go, below the install prefix")
+
+install(TARGETS nodalyx RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES doc/nodalyx.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES examples/who.cfg DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+if(NOT WIN32)
+  # Like nodalyx, the watcher is linked statically on Linux, so that an installed copy needs
+  # no libraries and the package no dependencies.
+  if(NODALYX_STATIC)
+    target_link_options(nodalyx-watch PRIVATE -static)
+  endif()
+  install(TARGETS nodalyx-watch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES doc/nodalyx-watch.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES examples/nodalyx-watch.conf DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+  # The units name the installed watcher by its full path, so they are made when installing,
+  # for the prefix given then (cmake --install --prefix), not the one configured.
+  install(CODE "
+    set(NODALYX_UNIT_SOURCE [[${PROJECT_SOURCE_DIR}/dist/systemd/nodalyx-watch.service.in]])
+    set(NODALYX_UNIT_BUILD_DIR [[${PROJECT_BINARY_DIR}/systemd]])
+    set(NODALYX_UNIT_BINDIR [[${CMAKE_INSTALL_BINDIR}]])
+    set(NODALYX_UNIT_DIR [[${NODALYX_SYSTEMD_UNIT_DIR}]])
+  ")
+  install(SCRIPT cmake/install_units.cmake)
+endif()
