@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# `cmake --install` into a scratch DESTDIR with a prefix of its own: every file a sysop needs is
+# there and nothing lies outside the prefix; the units name the installed watcher; the
+# installed nodalyx runs the installed example configuration on the example board.
+#   install_tree_test.sh CMAKE BUILD_DIR MAKE_BOARD EXAMPLE_BOARD_TXT
+set -u
+cmake=$1
+build=$2
+make_board=$3
+board_txt=$4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=/opt/nodalyx-install-test
+root="$work/root"
+installed="$root$prefix"
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+DESTDIR="$root" "$cmake" --install "$build" --prefix "$prefix" >"$work/log" 2>&1 ||
+    { cat "$work/log"; exit 1; }
+
+expected=(
+    bin/nodalyx
+    bin/nodalyx-watch
+    share/man/man1/nodalyx.1
+    share/man/man1/nodalyx-watch.1
+    share/doc/nodalyx/README.md
+    share/doc/nodalyx/LICENSE
+    share/doc/nodalyx/examples/who.cfg
+    share/doc/nodalyx/examples/nodalyx-watch.conf
+    lib/systemd/system/nodalyx-watch.service
+    lib/systemd/system/nodalyx-watch@.service
+)
+for file in "${expected[@]}"; do
+    [ -f "$installed/$file" ] || fail "$file not installed"
+done
+for program in nodalyx nodalyx-watch; do
+    [ -x "$installed/bin/$program" ] || fail "bin/$program is not executable"
+done
+outside=$(find "$root" -not -type d | grep -v "^$installed/")
+[ -z "$outside" ] || fail "installed outside the prefix: $outside"
+unexpected=$(cd "$installed" && find . -type f | sed 's|^\./||' | sort |
+    comm -23 - <(printf '%s\n' "${expected[@]}" | sort))
+[ -z "$unexpected" ] || fail "installed but not expected: $unexpected"
+
+for unit in nodalyx-watch.service nodalyx-watch@.service; do
+    file="$installed/lib/systemd/system/$unit"
+    grep -qx "ExecStart=$prefix/bin/nodalyx-watch \${NODALYX_CONFIG} \$NODALYX_WATCH_OPTS" \
+        "$file" || fail "$unit does not start the installed watcher: $(grep ExecStart "$file")"
+    grep -q '@[A-Z_]*@' "$file" && fail "$unit has unfilled placeholders"
+done
+grep -qx 'EnvironmentFile=/etc/nodalyx/watch.conf' \
+    "$installed/lib/systemd/system/nodalyx-watch.service" ||
+    fail "nodalyx-watch.service reads the wrong environment file"
+grep -qx 'EnvironmentFile=/etc/nodalyx/%i.conf' \
+    "$installed/lib/systemd/system/nodalyx-watch@.service" ||
+    fail "nodalyx-watch@.service does not read the instance's environment file"
+
+# The example configuration, with its CR LF line ends, on the example board: every setting is
+# read (a file with LF line ends would read as one comment line and show no node at all).
+"$make_board" "$board_txt" "$work/board" >/dev/null || exit 1
+cp "$installed/share/doc/nodalyx/examples/who.cfg" "$work/board/D/SF/WHO.CFG"
+status=0
+NODALYX_DRIVE_D="$work/board/D" "$installed/bin/nodalyx" 'D:\SF\WHO.CFG' 2 \
+    >"$work/screen" 2>&1 || status=$?
+[ "$status" = 0 ] || fail "the example configuration ended the run with status $status: $(cat "$work/screen")"
+display="$work/board/D/SF/DISPLAY/sfnod2.bbs"
+grep -q "The Harbour Light BBS" "$display" 2>/dev/null || fail "board name not shown"
+grep -q "Robin Harbour" "$display" 2>/dev/null || fail "node 1's caller not shown"
+grep -q "Pat Sample" "$display" 2>/dev/null && fail "HIDENUMB=1 did not hide user 1"
+grep -q "Members only after 10 pm" "$display" 2>/dev/null ||
+    fail "node 3, whose caller is hidden, does not show its MESSAG03"
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures failures"
+    exit 1
+fi
+echo "install tree: ${#expected[@]} files in place"
