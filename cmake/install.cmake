@@ -26,7 +26,6 @@ if(NOT WIN32)
   # for the prefix given then (cmake --install --prefix), not the one configured.
   install(CODE "
     set(NODALYX_UNIT_SOURCE [[${PROJECT_SOURCE_DIR}/dist/systemd/nodalyx-watch.service.in]])
-    set(NODALYX_UNIT_BUILD_DIR [[${PROJECT_BINARY_DIR}/systemd]])
     set(NODALYX_UNIT_BINDIR [[${CMAKE_INSTALL_BINDIR}]])
     set(NODALYX_UNIT_DIR [[${NODALYX_SYSTEMD_UNIT_DIR}]])
   ")

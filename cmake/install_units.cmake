@@ -1,6 +1,6 @@
-# Run by `cmake --install`: makes the watcher's two systemd units for the install prefix and
-# installs them. Set beforehand: NODALYX_UNIT_SOURCE (the unit source), NODALYX_UNIT_BUILD_DIR
-# (where to make them), NODALYX_UNIT_BINDIR and NODALYX_UNIT_DIR (below the prefix, or absolute).
+# Run by `cmake --install`: makes the watcher's two systemd units for the install prefix, right
+# where they are installed (DESTDIR honoured). Set beforehand: NODALYX_UNIT_SOURCE (the unit
+# source), NODALYX_UNIT_BINDIR and NODALYX_UNIT_DIR (below the prefix, or absolute).
 
 foreach(dir BINDIR DIR)
   if(IS_ABSOLUTE "${NODALYX_UNIT_${dir}}")
@@ -11,19 +11,25 @@ foreach(dir BINDIR DIR)
 endforeach()
 
 set(NODALYX_BINDIR "${full_BINDIR}")
+file(READ "${NODALYX_UNIT_SOURCE}" unit_source)
 
-set(NODALYX_UNIT_ROLE "nodalyx-watch.service: the watcher of one board, set up in /etc/nodalyx/watch.conf")
-set(NODALYX_UNIT_DESCRIPTION "Who's online display files of the BBS")
-set(NODALYX_ENVIRONMENT_FILE "/etc/nodalyx/watch.conf")
-configure_file("${NODALYX_UNIT_SOURCE}" "${NODALYX_UNIT_BUILD_DIR}/nodalyx-watch.service" @ONLY)
+function(nodalyx_install_unit name role description environment_file)
+  set(NODALYX_UNIT_ROLE "${role}")
+  set(NODALYX_UNIT_DESCRIPTION "${description}")
+  set(NODALYX_ENVIRONMENT_FILE "${environment_file}")
+  set(path "$ENV{DESTDIR}${full_DIR}/${name}")
+  message(STATUS "Installing: ${path}")
+  file(CONFIGURE OUTPUT "${path}" CONTENT "${unit_source}" @ONLY)
+  file(CHMOD "${path}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${full_DIR}/${name}")
+  set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
+endfunction()
 
-set(NODALYX_UNIT_ROLE
-    "nodalyx-watch@.service: one watcher per board, nodalyx-watch@NAME set up in /etc/nodalyx/NAME.conf")
-set(NODALYX_UNIT_DESCRIPTION "Who's online display files of BBS %i")
-set(NODALYX_ENVIRONMENT_FILE "/etc/nodalyx/%i.conf")
-configure_file("${NODALYX_UNIT_SOURCE}" "${NODALYX_UNIT_BUILD_DIR}/nodalyx-watch@.service" @ONLY)
-
-file(INSTALL "${NODALYX_UNIT_BUILD_DIR}/nodalyx-watch.service"
-             "${NODALYX_UNIT_BUILD_DIR}/nodalyx-watch@.service"
-     DESTINATION "${full_DIR}"
-     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+nodalyx_install_unit(nodalyx-watch.service
+  "nodalyx-watch.service: the watcher of one board, set up in /etc/nodalyx/watch.conf"
+  "Who's online display files of the BBS"
+  "/etc/nodalyx/watch.conf")
+nodalyx_install_unit(nodalyx-watch@.service
+  "nodalyx-watch@.service: one watcher per board, nodalyx-watch@NAME set up in /etc/nodalyx/NAME.conf"
+  "Who's online display files of BBS %i"
+  "/etc/nodalyx/%i.conf")

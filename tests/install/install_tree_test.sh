@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# `cmake --install` into a scratch DESTDIR with a prefix of its own: every file a sysop needs is
-# there and nothing lies outside the prefix; the units name the installed watcher; the
-# installed nodalyx runs the installed example configuration on the example board.
+# `cmake --install` (as scratch_install.sh runs it) into a scratch DESTDIR with a prefix of its
+# own: every file a sysop needs is there and nothing lies outside the prefix; the units name the
+# installed watcher; the installed nodalyx runs the installed example configuration on the
+# example board.
 #   install_tree_test.sh CMAKE BUILD_DIR MAKE_BOARD EXAMPLE_BOARD_TXT
 set -u
 cmake=$1
@@ -19,7 +20,7 @@ fail() {
     failures=$((failures + 1))
 }
 
-DESTDIR="$root" "$cmake" --install "$build" --prefix "$prefix" >"$work/log" 2>&1 ||
+"$(dirname "$0")/scratch_install.sh" "$cmake" "$build" "$prefix" "$root" "$work" >"$work/log" 2>&1 ||
     { cat "$work/log"; exit 1; }
 
 expected=(

@@ -13,9 +13,9 @@ fi
 if [ "${1:-}" = --install ]; then
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
-    DESTDIR="$work" "$2" --install "$3" --prefix /usr >"$work/log" 2>&1 ||
+    "$(dirname "$0")/scratch_install.sh" "$2" "$3" /usr "$work/root" "$work" >"$work/log" 2>&1 ||
         { cat "$work/log"; exit 1; }
-    set -- "$work"/usr/lib/systemd/system/nodalyx-watch*.service
+    set -- "$work"/root/usr/lib/systemd/system/nodalyx-watch*.service
 fi
 [ $# -gt 0 ] || { echo "FAIL: no unit to check"; exit 1; }
 failures=0
