@@ -13,11 +13,6 @@ install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/who.cfg DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 if(NOT WIN32)
-  # Like nodalyx, the watcher is linked statically on Linux, so that an installed copy needs
-  # no libraries and the package no dependencies.
-  if(NODALYX_STATIC)
-    target_link_options(nodalyx-watch PRIVATE -static)
-  endif()
   install(TARGETS nodalyx-watch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES doc/nodalyx-watch.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES examples/nodalyx-watch.conf DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
