@@ -8,6 +8,7 @@
 #include "host/change_watching.h"
 #include "host/file_system.h"
 #include "host/process.h"
+#include "host/service_manager.h"
 #include "watch/watch_help.h"
 #include "watch/watch_loop.h"
 #include "watch/watch_options.h"
@@ -32,6 +33,11 @@ int main(int argc, char** argv) {
         options.polling ? makePollingWatcher(pollEvery) : makeNotifyingWatcher();
     std::unique_ptr<Clock> clock = makeHostClock();
     WatchOutput output{[](std::string_view line) { writeStandardOutput(std::string(line) + "\n"); },
-                       [](std::string_view line) { writeStandardError(std::string(line) + "\n"); }};
+                       [](std::string_view line) { writeStandardError(std::string(line) + "\n"); },
+                       [] {
+                           std::string failure = notifyServiceReady();
+                           if (!failure.empty())
+                               writeStandardError("nodalyx-watch: " + failure + "\n");
+                       }};
     return watchBoard(options, *fs, *changes, *clock, output);
 }

@@ -33,6 +33,7 @@ public:
             output_.error(report_.configurationError);
             return 1;
         }
+        if (output_.ready) output_.ready();
         for (;;) {
             TimePoint deadline = due_ ? std::min(*due_, nextFull_) : nextFull_;
             auto left =

@@ -3,6 +3,7 @@
 #include "support/board_bytes.h"
 #include "support/memory_file_system.h"
 #include "watch/rebuild.h"
+#include "watch/watch_loop.h"
 #include "watch/watch_options.h"
 
 namespace nodalyx {
@@ -132,6 +133,52 @@ TEST(Rebuild, UnreadableConfigurationRebuildsNothing) {
               "nodalyx-watch: error 76 (path not found): opening C:\\GONE.CFG (in memory): no such "
               "directory");
     EXPECT_EQ(report.watchedFiles, std::vector<std::string>{"C:\\GONE.CFG"});
+}
+
+/// A watcher asked to stop at its first wait, and a clock that stands still: one rebuild.
+struct StopAtOnce : ChangeWatcher {
+    std::vector<std::string>* events;
+    explicit StopAtOnce(std::vector<std::string>* e) : events(e) {}
+    void watch(const std::vector<std::string>&) override {}
+    Event wait(std::chrono::milliseconds) override {
+        events->push_back("wait");
+        return Event::stop;
+    }
+};
+struct StillClock : Clock {
+    TimePoint now() override { return {}; }
+    std::string localTimeText() override { return "2026-12-22 18:00:00 +0000"; }
+    std::string localTimeIso8601() override { return "2026-12-22T18:00:00+00:00"; }
+};
+
+TEST(WatchLoop, ReadyOnceTheFirstRebuildIsDoneAndNotWhenTheConfigurationIsUnreadable) {
+    for (bool readable : {true, false}) {
+        MemoryFileSystem fs;
+        if (readable) {
+            fs.addFile("C:\\WHO.CFG",
+                       crlfLines({"WORKPATH=C:\\SF", "DISPPATH=C:\\SF", "NUMNODES=1"}));
+            fs.addFile("C:\\SF\\SFWHOSON.DAT", whosOnlineRecord(-1));
+            fs.addFile("C:\\SF\\SFUSERS.DAT", "");
+        }
+        std::vector<std::string> events;
+        StopAtOnce changes(&events);
+        StillClock clock;
+        WatchOutput output{
+            [&](std::string_view) { events.push_back("log"); },
+            [&](std::string_view) { events.push_back("error"); },
+            [&] {
+                events.push_back(fs.file("C:\\SF\\sfnod1.bbs") ? "ready with files" : "ready");
+            }};
+        WatchOptions options = *parseWatchOptions({"C:\\WHO.CFG"}).options;
+        int status = watchBoard(options, fs, changes, clock, output);
+        if (readable) {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(events, (std::vector<std::string>{"log", "ready with files", "wait"}));
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(events, (std::vector<std::string>{"log", "error"}));
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+
+#include "host/service_manager.h"
+
+namespace nodalyx {
+
+std::string notifyServiceReady() {
+    const char* variable = std::getenv("NOTIFY_SOCKET");
+    if (variable == nullptr || *variable == '\0') return "";
+    std::string_view name = variable;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if ((name[0] != '/' && name[0] != '@') || name.size() >= sizeof(address.sun_path)) {
+        return "NOTIFY_SOCKET names no local socket: " + std::string(name);
+    }
+    std::memcpy(address.sun_path, name.data(), name.size());
+    if (name[0] == '@') address.sun_path[0] = '\0';  // an abstract name, no file behind it
+    auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size());
+
+    int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return "opening a socket: " + std::generic_category().message(errno);
+    constexpr std::string_view notice = "READY=1";
+    ssize_t sent = ::sendto(fd, notice.data(), notice.size(), MSG_NOSIGNAL,
+                            reinterpret_cast<const sockaddr*>(&address), length);
+    int error = errno;
+    ::close(fd);
+    if (sent != static_cast<ssize_t>(notice.size())) {
+        return "sending to " + std::string(name) + ": " + std::generic_category().message(error);
+    }
+    return "";
+}
+
+}  // namespace nodalyx
