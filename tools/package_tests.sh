@@ -61,8 +61,15 @@ case "$(cut -d: -f7 <<<"$entry")" in
 esac
 [ -d /etc/nodalyx ] || fail "no /etc/nodalyx"
 
-# The installed programs run: nodalyx on the example board with the example configuration,
-# and with no arguments its start-up screen and status 2.
+# The installed programs run: their versions are the package's, nodalyx writes the example
+# board's files with the example configuration, and with no arguments shows its start-up
+# screen and ends with status 2.
+version=$(dpkg-deb -f "$deb" Version)
+for program in nodalyx nodalyx-watch; do
+    said=$("/usr/bin/$program" --version 2>&1) || fail "$program --version failed: $said"
+    [ "$said" = "$program $version" ] || fail "$program --version says '$said', not $version"
+    echo "$said"
+done
 status=0
 /usr/bin/nodalyx >"$work/screen" 2>&1 || status=$?
 [ "$status" = 2 ] && grep -q "Improper Command Line Syntax" "$work/screen" ||
