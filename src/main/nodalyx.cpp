@@ -5,6 +5,7 @@
 #include "host/process.h"
 #include "host/terminal.h"
 #include "run/invocation.h"
+#include "run/preview.h"
 #include "run/run.h"
 
 namespace {
@@ -15,6 +16,18 @@ int finish(const Console& console, const Outcome& outcome) {
     showFinishedScreen(console);
     if (!outcome.diagnostic.empty()) writeStandardError(outcome.diagnostic + "\n");
     return outcome.exitStatus;
+}
+
+/// --print: the colour display on standard output, as UTF-8 only for a terminal that reads it.
+int printColourDisplay(const Invocation& invocation, FileSystem& fs) {
+    Console console;
+    Preview preview =
+        previewNode(invocation.configPath, commandNodeOf(*invocation.node), fs, console);
+    if (preview.outcome.exitStatus != Outcome::written) return finish(console, preview.outcome);
+    bool utf8Terminal = standardOutputIsTerminal() && localeUsesUtf8();
+    writeStandardOutput(utf8Terminal ? colourFileForUtf8Terminal(preview.colourFile)
+                                     : preview.colourFile);
+    return Outcome::written;
 }
 
 }  // namespace
@@ -35,6 +48,7 @@ int main(int argc, char** argv) {
             break;
     }
     std::unique_ptr<FileSystem> fs = makeHostFileSystem();
+    if (invocation.mode == Invocation::Mode::print) return printColourDisplay(invocation, *fs);
     Console console;
     return finish(console, run(invocation.commandLine, *fs, console));
 }

@@ -28,6 +28,27 @@ Invocation misuse(std::string text) {
     return invocation;
 }
 
+/// "--check CONFIG [NODE]" or "--print CONFIG NODE": the path up to the first space, the node
+/// number read from the rest by the same rule as a run's.
+Invocation boardMode(Invocation::Mode mode, std::string_view word, std::string_view rest) {
+    bool nodeNeeded = mode == Invocation::Mode::print;
+    std::string_view parameters = trimmed(rest);
+    std::string synopsis = std::string(word) + (nodeNeeded ? " CONFIG NODE" : " CONFIG [NODE]");
+    if (parameters.empty()) return misuse(std::string(word) + " needs CONFIG: " + synopsis);
+    Invocation invocation;
+    invocation.mode = mode;
+    CommandLine split = parseCommandLine(parameters);
+    if (split.form == CommandLine::Form::split) {
+        invocation.configPath = split.configPath;
+        invocation.node = split.nodeNumber;
+    } else {
+        invocation.configPath = std::string(parameters);
+    }
+    if (nodeNeeded && !invocation.node)
+        return misuse(std::string(word) + " needs NODE: " + synopsis);
+    return invocation;
+}
+
 }  // namespace
 
 Invocation parseInvocation(std::string_view commandLine) {
@@ -43,6 +64,9 @@ Invocation parseInvocation(std::string_view commandLine) {
                                                               : Invocation::Mode::version;
         return invocation;
     }
+    if (sameNameIgnoringCase(first, "--print")) {
+        return boardMode(Invocation::Mode::print, first, rest);
+    }
     Invocation invocation;
     invocation.commandLine = parseCommandLine(commandLine);
     return invocation;
@@ -50,17 +74,21 @@ Invocation parseInvocation(std::string_view commandLine) {
 
 std::string usageText() {
     return "usage: nodalyx <Full Path To Config File> <Nodenumber>\n"
+           "       nodalyx --print <Config File> <Nodenumber>\n"
            "       nodalyx --help | --version\n"
            "\n"
            "Rebuilds the \"Who's Logged On To\" display files of one node of a Spitfire BBS:\n"
            "sfnod<N>.bbs (plain) and sfnod<N>.clr (ANSI colour) in the configuration's DISPPATH,\n"
            "from sfwhoson.dat and sfusers.dat in its WORKPATH and the nodes' DOOR.SYS files.\n"
            "\n"
+           "  --print      run the node but write its colour display to standard output\n"
+           "               instead of the two files; nothing on disk is created or changed.\n"
            "  --help, -h, /?  show this text\n"
            "  --version    show the version\n"
            "\n"
            "Each DOS drive the configuration names lies in the host directory given by the\n"
-           "variable NODALYX_DRIVE_<letter> (NODALYX_DRIVE_D for D:).\n"
+           "variable NODALYX_DRIVE_<letter> (NODALYX_DRIVE_D for D:). NO_COLOR turns off the\n"
+           "screen's colours; TERM=dumb shows the screen as plain rows.\n"
            "\n"
            "Exit status of a run: 0 both display files written, 1 a run-time error screen,\n"
            "2 a start-up check refused the run.\n";

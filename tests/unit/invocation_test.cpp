@@ -25,6 +25,10 @@ TEST(Invocation, FirstParameterPicksTheMode) {
         {"-x", Mode::run},
         {"", Mode::run},
         {"C:\\BBS\\WHO.CFG 2", Mode::run},
+        {"--print C:\\WHO.CFG 2", Mode::print},
+        {"--PRINT C:\\WHO.CFG 2", Mode::print},
+        {"--print C:\\WHO.CFG", Mode::misuse},  // the node number is needed
+        {"--print", Mode::misuse},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parseInvocation(c.commandLine).mode, c.mode) << "'" << c.commandLine << "'";
@@ -37,6 +41,13 @@ TEST(Invocation, ARunKeepsItsCommandLine) {
     EXPECT_EQ(run.commandLine.configPath, "C:\\BBS\\WHO.CFG");
     EXPECT_EQ(run.commandLine.nodeNumber, 12);
     EXPECT_EQ(parseInvocation("--helpme").commandLine.form, CommandLine::Form::singleParameter);
+}
+
+TEST(Invocation, PrintTakesThePathAndNodeAsARunDoes) {
+    Invocation print = parseInvocation("--print  c:\\bbs\\who.cfg  1 2 ");
+    EXPECT_EQ(print.mode, Mode::print);
+    EXPECT_EQ(print.configPath, "c:\\bbs\\who.cfg");
+    EXPECT_EQ(print.node, 12);
 }
 
 TEST(Invocation, VersionIsTheProjectVersion) {

@@ -1,0 +1,77 @@
+#include "run/preview.h"
+
+#include <gtest/gtest.h>
+
+#include "support/board_bytes.h"
+#include "support/memory_file_system.h"
+
+namespace nodalyx {
+namespace {
+
+using namespace testing;
+
+/// A board with a caller in a door on node 1, a caller logging on at node 2, and no user
+/// file yet: a run would create it.
+MemoryFileSystem boardWithoutUserFile() {
+    MemoryFileSystem fs;
+    fs.addFile("C:\\WHO.CFG",
+               crlfLines({"BOARDNAM=The Preview BBS", "WORKPATH=C:\\SF", "DISPPATH=C:\\SF\\DISPLAY",
+                          "NUMNODES=2", "HIDENUMB=9", "BORDRCLR=0;34", "NODPAT02=C:\\SF\\NODE2"}));
+    fs.addFile("C:\\SF\\SFWHOSON.DAT", whosOnlineRecord(0, 'D') + whosOnlineRecord(-1));
+    fs.addFile("C:\\SF\\NODE2\\DOOR.SYS", doorSys("28800", "New Caller", "Far", "10", "0"));
+    fs.addDirectory("C:\\SF\\DISPLAY");
+    return fs;
+}
+
+TEST(Preview, TheColourFileARunWritesAndNothingChanged) {
+    MemoryFileSystem ran = boardWithoutUserFile();
+    Console runConsole;
+    ASSERT_EQ(runNode("C:\\WHO.CFG", 2, ran, runConsole).exitStatus, Outcome::written);
+    const MemoryFileSystem::File* written = ran.file("C:\\SF\\DISPLAY\\sfnod2.clr");
+    ASSERT_NE(written, nullptr);
+
+    MemoryFileSystem previewed = boardWithoutUserFile();
+    Console console;
+    Preview preview = previewNode("C:\\WHO.CFG", 2, previewed, console);
+    EXPECT_EQ(preview.outcome.exitStatus, Outcome::written) << preview.outcome.diagnostic;
+    EXPECT_EQ(preview.colourFile, written->bytes);
+    EXPECT_NE(preview.colourFile.find("New Caller"), std::string::npos);
+    EXPECT_TRUE(previewed.createdFiles().empty()) << previewed.createdFiles()[0];
+    EXPECT_EQ(previewed.file("C:\\SF\\SFUSERS.DAT"), nullptr) << "the user file was created";
+    EXPECT_EQ(previewed.file("C:\\SF\\DISPLAY\\sfnod2.clr"), nullptr);
+    EXPECT_EQ(previewed.file("C:\\SF\\DISPLAY\\sfnod2.bbs"), nullptr);
+}
+
+TEST(Preview, FailuresShowTheRunsScreen) {
+    struct Case {
+        const char* configLine;
+        float node;
+        int exitStatus;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"NUMNODES=100", 2, Outcome::runTimeError, " Undefined Error "},
+        {"WORKPATH=C:\\NOWHERE", 2, Outcome::runTimeError, " Undefined Error "},
+        {"NODPAT02=C:\\SF", 2, Outcome::runTimeError, " Unable To Find Or Create File "},
+        {"", 0, Outcome::startUpRefused, " Number Of Nodes Improperly Defined "},
+    };
+    for (const Case& c : cases) {
+        MemoryFileSystem fs = boardWithoutUserFile();
+        fs.file("C:\\WHO.CFG")->bytes += crlfLines({c.configLine});
+        Console console;
+        Preview preview = previewNode("C:\\WHO.CFG", c.node, fs, console);
+        EXPECT_EQ(preview.outcome.exitStatus, c.exitStatus) << c.configLine;
+        EXPECT_EQ(preview.outcome.screenTitle, c.title) << c.configLine;
+        EXPECT_NE(console.rowText(13).find(c.title), std::string::npos) << c.configLine;
+        EXPECT_TRUE(preview.colourFile.empty());
+        EXPECT_TRUE(fs.createdFiles().empty()) << c.configLine;
+    }
+}
+
+TEST(Preview, Utf8TerminalsGetGlyphsAndTheControlBytesAsTheyAre) {
+    EXPECT_EQ(colourFileForUtf8Terminal("\x1b[0;34m\xC9\xCD\xBB\r\n-=\xF0 x\x1b[0m"),
+              "\x1b[0;34m╔═╗\r\n-=≡ x\x1b[0m");
+}
+
+}  // namespace
+}  // namespace nodalyx
