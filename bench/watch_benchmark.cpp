@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     int log = -1;
     long lines = 0;
     pid_t watcher = start({watch, "WHO.CFG"}, &log);
-    awaitLines(log, 1, lines);
+    awaitLines(log, 2, lines);  // the start line and the first rebuild's
     std::vector<double> latency;
     for (int i = 1; i <= writes; ++i) {
         int state = i % 2;
@@ -176,9 +176,10 @@ int main(int argc, char** argv) {
     ::kill(watcher, SIGTERM);
     ::waitpid(watcher, nullptr, 0);
 
-    // Memory over 10,000 rebuilds: a watcher that rebuilds every millisecond.
+    // Memory over 10,000 rebuilds: a watcher that rebuilds every millisecond, and with
+    // --verbose logs each rebuild, even one that changed nothing.
     lines = 0;
-    pid_t busy = start({watch, "WHO.CFG", "--interval", "0.001"}, &log);
+    pid_t busy = start({watch, "WHO.CFG", "--interval", "0.001", "--verbose"}, &log);
     awaitLines(log, 100, lines);
     long before = residentKiB(busy);
     awaitLines(log, 10100, lines);

@@ -39,5 +39,7 @@ int main(int argc, char** argv) {
                            if (!failure.empty())
                                writeStandardError("nodalyx-watch: " + failure + "\n");
                        }};
+    // Under systemd the journal stamps every line itself.
+    output.timestamps = environmentVariables("JOURNAL_STREAM").count("JOURNAL_STREAM") == 0;
     return watchBoard(options, *fs, *changes, *clock, output);
 }

@@ -1,7 +1,6 @@
 #include "watch/rebuild.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "base/run_error.h"
@@ -58,28 +57,6 @@ RebuildReport rebuildAllNodes(FileSystem& fs, const std::string& configPath,
     }
     if (web != nullptr) report.webError = writeWebStatus(fs, configPath, *web);
     return report;
-}
-
-std::string rebuildLogLine(const RebuildReport& report, const std::string& localTime,
-                           double milliseconds) {
-    char digits[32];
-    auto end =
-        std::to_chars(digits, digits + sizeof digits, milliseconds, std::chars_format::fixed, 1)
-            .ptr;
-    std::string taken = std::string(digits, end) + " ms";
-    if (!report.configurationRead) {
-        return localTime + " rebuilt no node in " + taken + ": " + report.configurationError;
-    }
-    std::string line = localTime + " rebuilt " + std::to_string(report.nodes) +
-                       (report.nodes == 1 ? " node" : " nodes") + " in " + taken;
-    if (!report.failures.empty()) {
-        line += ", " + std::to_string(report.failures.size()) + " failed";
-    }
-    for (const NodeFailure& f : report.failures) {
-        line += "; node " + std::to_string(f.node) + ":" + f.screenTitle + "- " + f.diagnostic;
-    }
-    if (!report.webError.empty()) line += "; web status not written: " + report.webError;
-    return line;
 }
 
 }  // namespace nodalyx

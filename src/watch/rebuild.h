@@ -45,8 +45,4 @@ RebuildReport rebuildAllNodes(FileSystem& fs, const std::string& configPath,
 /// be written (the old files then stay as they were).
 std::string writeWebStatus(FileSystem& fs, const std::string& configPath, const WebOutputs& web);
 
-/// The log line of a rebuild: local time, nodes rebuilt, time taken, and each failure.
-std::string rebuildLogLine(const RebuildReport& report, const std::string& localTime,
-                           double milliseconds);
-
 }  // namespace nodalyx

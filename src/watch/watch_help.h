@@ -29,6 +29,7 @@ inline std::string watchHelpText() {
            "  --json PATH         keep the board's status as JSON in the host file PATH\n"
            "  --html PATH         keep the board's status as a web page in the host file PATH\n"
            "  --refresh SECONDS   how often that web page reloads itself (default 60)\n"
+           "  --verbose           log every rebuild, also an interval one that changed nothing\n"
            "  --help, -h, /?      show this text\n"
            "  --version           show the version\n"
            "\n"

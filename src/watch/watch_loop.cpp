@@ -4,7 +4,9 @@
 #include <optional>
 
 #include "base/run_error.h"
+#include "watch/display_digest.h"
 #include "watch/rebuild.h"
+#include "watch/watch_log.h"
 
 namespace nodalyx {
 
@@ -26,13 +28,13 @@ public:
           clock_(clock),
           output_(output),
           settle_(millisecondsOf(options.settleMilliseconds)),
-          interval_(millisecondsOf(options.intervalSeconds * 1000)) {}
+          interval_(millisecondsOf(options.intervalSeconds * 1000)),
+          digest_(fs),
+          log_({options.configPath, changes.method(), options.intervalSeconds, options.jsonPath,
+                options.htmlPath, options.verbose, output.timestamps}) {}
 
     int run() {
-        if (!rebuild().configurationRead) {
-            output_.error(report_.configurationError);
-            return 1;
-        }
+        if (!rebuild({RebuildReason::Kind::start, ""}).configurationRead) return 1;
         if (output_.ready) output_.ready();
         for (;;) {
             TimePoint deadline = due_ ? std::min(*due_, nextFull_) : nextFull_;
@@ -43,7 +45,11 @@ public:
             if (event == ChangeWatcher::Event::stop) return 0;
             noteChange(event);
             TimePoint now = clock_.now();
-            if (now >= nextFull_ || (due_ && now >= *due_)) rebuild();
+            if (due_ && now >= *due_) {
+                rebuild(dueReason_);
+            } else if (now >= nextFull_) {
+                rebuild({RebuildReason::Kind::interval, ""});
+            }
         }
     }
 
@@ -53,6 +59,10 @@ private:
     void noteChange(ChangeWatcher::Event event) {
         TimePoint now = clock_.now();
         TimePoint earliest = lastRebuild_ + settle_;
+        bool firstChange = !due_ || dueReason_.kind != RebuildReason::Kind::fileChanged;
+        if (firstChange && event != ChangeWatcher::Event::timeout) {
+            dueReason_ = {RebuildReason::Kind::fileChanged, changes_.changedFile()};
+        }
         if (event == ChangeWatcher::Event::completed) {
             TimePoint at = std::max(now, earliest);
             due_ = due_ && dueFromCompleted_ ? std::min(*due_, at) : at;
@@ -62,12 +72,15 @@ private:
         }
     }
 
-    const RebuildReport& rebuild() {
+    const RebuildReport& rebuild(const RebuildReason& reason) {
         TimePoint started = clock_.now();
         WebOutputs web{options_.jsonPath, options_.htmlPath, options_.refreshSeconds,
                        clock_.localTimeIso8601()};
         bool wantWeb = !web.jsonPath.empty() || !web.htmlPath.empty();
-        report_ = rebuildAllNodes(fs_, options_.configPath, wantWeb ? &web : nullptr);
+        report_ = rebuildAllNodes(digest_, options_.configPath, wantWeb ? &web : nullptr);
+        std::uint64_t digest = digest_.take();
+        bool changed = digest != lastDigest_;
+        lastDigest_ = digest;
         lastRebuild_ = clock_.now();
         double ms = std::chrono::duration<double, std::milli>(lastRebuild_ - started).count();
         // Watch before telling anyone the rebuild is done, so that no change made after the
@@ -78,10 +91,16 @@ private:
             watchedFiles_ = report_.watchedFiles;
             changes_.watch(hostFiles(watchedFiles_));
         }
-        output_.log(rebuildLogLine(report_, clock_.localTimeText(), ms));
+        for (const LogLine& line :
+             log_.rebuilt({report_, reason, changed, ms}, lastRebuild_, clock_.localTimeText())) {
+            (line.failure ? output_.error : output_.log)(line.text);
+        }
         due_.reset();
         dueFromCompleted_ = false;
-        if (newWatches) due_ = lastRebuild_;
+        if (newWatches) {
+            due_ = lastRebuild_;
+            dueReason_ = {RebuildReason::Kind::newWatches, ""};
+        }
         nextFull_ = lastRebuild_ + interval_;
         return report_;
     }
@@ -110,7 +129,11 @@ private:
     TimePoint lastRebuild_{};
     TimePoint nextFull_{};
     std::optional<TimePoint> due_;
+    RebuildReason dueReason_;  ///< why the rebuild at due_ is to run
     bool dueFromCompleted_ = false;
+    DisplayDigest digest_;
+    std::uint64_t lastDigest_ = 0;
+    WatchLog log_;
 };
 
 }  // namespace

@@ -12,12 +12,13 @@
 
 namespace nodalyx {
 
-/// Where the watcher's lines go: its log of rebuilds, and the lines of a failure that ends it;
+/// Where the watcher's lines go: its log (standard output) and its failures (standard error);
 /// and whom to tell, once, that the first rebuild is done (when set).
 struct WatchOutput {
     std::function<void(std::string_view line)> log;
     std::function<void(std::string_view line)> error;
     std::function<void()> ready;
+    bool timestamps = true;  ///< off where the log's reader stamps every line (systemd's journal)
 };
 
 /// Watches the board of `options` until `changes` reports a request to stop (exit status 0);

@@ -48,7 +48,9 @@ ParsedWatchOptions parseWatchOptions(const std::vector<std::string>& arguments) 
     WatchOptions options;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument == "--json" || argument == "--html") {
+        if (argument == "--verbose") {
+            options.verbose = true;
+        } else if (argument == "--json" || argument == "--html") {
             if (i + 1 == arguments.size()) return {std::nullopt, argument + " needs a path"};
             (argument == "--json" ? options.jsonPath : options.htmlPath) = arguments[++i];
         } else if (argument == "--refresh") {

@@ -10,7 +10,7 @@
 namespace nodalyx {
 
 /// The command line of nodalyx-watch: CONFIG [--poll SECONDS] [--settle MS]
-/// [--interval SECONDS] [--json PATH] [--html PATH] [--refresh SECONDS].
+/// [--interval SECONDS] [--json PATH] [--html PATH] [--refresh SECONDS] [--verbose].
 struct WatchOptions {
     std::string configPath;
     bool polling = false;  ///< poll modification times instead of the system's notices
@@ -20,6 +20,7 @@ struct WatchOptions {
     std::string jsonPath;     ///< where to write the JSON status, empty for none
     std::string htmlPath;     ///< where to write the HTML page, empty for none
     int refreshSeconds = 60;  ///< how often the HTML page reloads itself
+    bool verbose = false;     ///< log every rebuild, also one that changed nothing
 };
 
 /// Parses the arguments after the program's name; an error text when they are not usable.
@@ -33,6 +34,6 @@ ParsedWatchOptions parseWatchOptions(const std::vector<std::string>& arguments);
 
 inline constexpr const char* watchUsage =
     "usage: nodalyx-watch CONFIG [--poll SECONDS] [--settle MS] [--interval SECONDS] "
-    "[--json PATH] [--html PATH] [--refresh SECONDS]";
+    "[--json PATH] [--html PATH] [--refresh SECONDS] [--verbose]";
 
 }  // namespace nodalyx

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # nodalyx-watch on a temporary board: it rebuilds every node's display files at start and after
 # each change, byte for byte as nodalyx writes them; a failing node does not stop the others; a
-# larger NUMNODES is picked up; SIGTERM ends it with status 0.
+# larger NUMNODES is picked up; SIGTERM ends it with status 0. Its log: a start line, failures
+# on standard error only, no timestamps of its own under systemd.
 #   watch_test.sh NODALYX NODALYX_WATCH MAKE_BOARD BOARD_TXT
 set -u
 nodalyx=$1
@@ -27,8 +28,8 @@ eventually() {
     done
     return 1
 }
-log_has() { grep -q -- "$1" "$work/log"; }
-rebuilds() { grep -c rebuilt "$work/log"; }
+log_has() { cat "$work/out" "$work/err" | grep -q -- "$1"; }
+rebuilds() { grep -c rebuilt "$work/out"; }
 
 # What nodalyx itself writes for node N, made on a copy of the board.
 expect_same_as_nodalyx() {
@@ -41,10 +42,13 @@ expect_same_as_nodalyx() {
 }
 
 "$make_board" "$4" "$board" || exit 1
-"$watch" 'D:\SF\WHO.CFG' --settle 20 >"$work/log" 2>&1 &
+"$watch" 'D:\SF\WHO.CFG' --settle 20 >"$work/out" 2>"$work/err" &
 watcher=$!
 
-eventually log_has "rebuilt 4 nodes" || fail "no first rebuild: $(cat "$work/log")"
+eventually log_has "rebuilt 4 nodes" || fail "no first rebuild: $(cat "$work/out" "$work/err")"
+stamp='^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} [+-][0-9]{4} '
+head -n 1 "$work/out" | grep -Eq "${stamp}nodalyx-watch .* watching D:.SF.WHO.CFG: 4 nodes, inotify" ||
+    fail "no start line: $(head -n 1 "$work/out")"
 for n in 1 2 3 4; do
     expect_same_as_nodalyx "$n" || fail "node $n differs from what nodalyx writes"
 done
@@ -66,13 +70,15 @@ cp "$display/sfnod3.bbs" "$work/node3.before"
 printf '\377\377T' | dd of="$board/D/SF/SFWHOSON.DAT" bs=1 seek=6 conv=notrunc status=none
 rm "$board/D/SF/NODE3/DOOR.SYS"
 eventually log_has "node 3: Unable To Find Or Create File - nodalyx: error 53" ||
-    fail "node 3's failure not logged: $(tail -n 2 "$work/log")"
+    fail "node 3's failure not logged: $(tail -n 2 "$work/out" "$work/err")"
+grep -q "node 3: Unable" "$work/err" && ! grep -q "node 3: Unable" "$work/out" ||
+    fail "node 3's failure is not on standard error alone"
 cmp -s "$work/node3.before" "$display/sfnod3.bbs" || fail "node 3's display file changed"
 eventually grep -q "Open to all callers" "$display/sfnod1.bbs" || fail "other nodes not rebuilt"
 
 # NUMNODES raised to 5: node 5 appears.
 sed -i 's/^NUMNODES=4/NUMNODES=5/' "$board/D/SF/WHO.CFG"
-eventually test -f "$display/sfnod5.clr" || fail "NUMNODES=5 not picked up: $(tail -n 1 "$work/log")"
+eventually test -f "$display/sfnod5.clr" || fail "NUMNODES=5 not picked up: $(tail -n 1 "$work/out")"
 
 kill -TERM "$watcher"
 for _ in $(seq 1 100); do kill -0 "$watcher" 2>/dev/null || break; sleep 0.05; done
@@ -85,7 +91,18 @@ watcher=""
 "$watch" 'D:\SF\NONE.CFG' >"$work/none.log" 2>&1
 status=$?
 [ "$status" = 1 ] || fail "an unreadable configuration gave status $status"
-grep -q "error 53 (file not found)" "$work/none.log" || fail "no diagnostic: $(cat "$work/none.log")"
+[ "$(grep -c "error 53 (file not found)" "$work/none.log")" = 1 ] ||
+    fail "not one diagnostic: $(cat "$work/none.log")"
+
+# Under systemd the journal stamps the lines; the watcher does not.
+JOURNAL_STREAM=8:12345 "$watch" 'D:\SF\WHO.CFG' >"$work/journal.log" 2>&1 &
+watcher=$!
+eventually grep -q rebuilt "$work/journal.log" || fail "no rebuild under systemd"
+kill -TERM "$watcher"
+wait "$watcher"
+watcher=""
+grep -q "^nodalyx-watch .* watching" "$work/journal.log" && ! grep -Eq "$stamp" "$work/journal.log" ||
+    fail "timestamps under systemd: $(cat "$work/journal.log")"
 
 [ "$failures" = 0 ] && echo "ok: nodalyx-watch"
 exit $((failures > 0))

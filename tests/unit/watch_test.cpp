@@ -31,7 +31,7 @@ TEST(WatchOptions, ConfigAndTimings) {
                                                            {"C.CFG", "--interval", "x"},
                                                            {"C.CFG", "--settle", "-1"},
                                                            {"A.CFG", "B.CFG"},
-                                                           {"C.CFG", "--verbose"}};
+                                                           {"C.CFG", "--verbose=1"}};
     for (const auto& arguments : refused) {
         EXPECT_FALSE(parseWatchOptions(arguments).options) << arguments.size();
     }
@@ -118,10 +118,6 @@ TEST(Rebuild, EveryNodeOnceAndFailuresAlongsideTheRest) {
     EXPECT_EQ(report.watchedFiles, (std::vector<std::string>{
                                        "C:\\WHO.CFG", "C:\\SF\\sfwhoson.dat", "C:\\SF\\sfusers.dat",
                                        "\\DOOR.SYS", "C:\\SF\\N2\\DOOR.SYS", "\\DOOR.SYS"}));
-    EXPECT_EQ(rebuildLogLine(report, "2026-12-22 18:00:00 +0000", 2.25),
-              "2026-12-22 18:00:00 +0000 rebuilt 3 nodes in 2.2 ms, 1 failed; node 2: Unable To "
-              "Find Or Create File - " +
-                  report.failures[0].diagnostic);
 }
 
 TEST(Rebuild, UnreadableConfigurationRebuildsNothing) {

@@ -1,0 +1,218 @@
+#include "watch/watch_log.h"
+
+#include <charconv>
+#include <utility>
+
+#include "base/version.h"
+
+namespace nodalyx {
+
+namespace {
+
+constexpr int configurationSubject = 0;
+constexpr int webSubject = 1000;
+
+std::string decimal(double value, int fractionDigits) {
+    char digits[48];
+    auto end = fractionDigits < 0 ? std::to_chars(digits, digits + sizeof digits, value).ptr
+                                  : std::to_chars(digits, digits + sizeof digits, value,
+                                                  std::chars_format::fixed, fractionDigits)
+                                        .ptr;
+    return std::string(digits, end);
+}
+
+/// A diagnostic made fit for one log line: control characters (which could start a line of
+/// their own) become blanks, and a long text is cut with a mark.
+std::string logText(std::string_view text) {
+    constexpr std::string_view mark = "...";
+    std::string out(text.substr(0, WatchLog::longestText + 1));
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    }
+    if (out.size() <= WatchLog::longestText) return out;
+    std::size_t keep = WatchLog::longestText - mark.size();
+    // Not in the middle of a UTF-8 sequence.
+    while (keep > 0 && (static_cast<unsigned char>(out[keep]) & 0xC0) == 0x80)
+        --keep;
+    return out.substr(0, keep) + std::string(mark);
+}
+
+std::string_view trimmed(std::string_view text) {
+    std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+/// What failed, in one text: "configuration", "node 3", "nodes 1-3, 5, web status".
+std::string subjectsText(const std::vector<int>& subjects) {
+    std::string nodes;
+    int count = 0;
+    for (std::size_t i = 0; i < subjects.size(); ++i) {
+        int first = subjects[i];
+        if (first == configurationSubject || first == webSubject) continue;
+        while (i + 1 < subjects.size() && subjects[i + 1] == subjects[i] + 1 &&
+               subjects[i + 1] != webSubject)
+            ++i;
+        int last = subjects[i];
+        count += last - first + 1;
+        if (!nodes.empty()) nodes += ", ";
+        nodes += std::to_string(first);
+        if (last > first) nodes += (last == first + 1 ? ", " : "-") + std::to_string(last);
+    }
+    std::vector<std::string> parts;
+    if (subjects.front() == configurationSubject) parts.emplace_back("configuration");
+    if (count > 0) parts.push_back((count == 1 ? "node " : "nodes ") + nodes);
+    if (subjects.back() == webSubject) parts.emplace_back("web status");
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : ", ") + part;
+    return text;
+}
+
+/// Every failure of a rebuild by what failed. An unread configuration says nothing of the
+/// nodes and the web status.
+std::map<int, std::string> failuresOf(const RebuildReport& report) {
+    std::map<int, std::string> failures;
+    if (!report.configurationRead) {
+        std::string_view text = report.configurationError;
+        // The report words it as the whole line of a watcher that cannot start.
+        if (text.starts_with("nodalyx-watch: ")) text.remove_prefix(15);
+        failures[configurationSubject] = logText(text);
+        return failures;
+    }
+    for (const NodeFailure& f : report.failures) {
+        failures[f.node] = logText(std::string(trimmed(f.screenTitle)) + " - " + f.diagnostic);
+    }
+    if (!report.webError.empty()) failures[webSubject] = logText("not written: " + report.webError);
+    return failures;
+}
+
+/// Lines that say the same of several subjects, kept in the order of their first subject.
+struct Groups {
+    std::vector<std::pair<std::string, std::vector<int>>> groups;
+
+    void add(int subject, std::string text) {
+        for (auto& [said, subjects] : groups) {
+            if (said == text) return subjects.push_back(subject);
+        }
+        groups.push_back({std::move(text), {subject}});
+    }
+    bool empty() const { return groups.empty(); }
+};
+
+/// "10:42" for a time of the same day as `today`, else "2026-12-22 10:42".
+std::string sinceText(std::string_view since, std::string_view today) {
+    if (since.size() < 16) return std::string(since);
+    if (today.substr(0, 10) == since.substr(0, 10)) return std::string(since.substr(11, 5));
+    return std::string(since.substr(0, 16));
+}
+
+}  // namespace
+
+WatchLog::WatchLog(WatchSetup setup) : setup_(std::move(setup)) {}
+
+std::vector<LogLine> WatchLog::rebuilt(const RebuildOutcome& outcome, TimePoint now,
+                                       std::string_view localTime) {
+    const RebuildReport& report = outcome.report;
+    std::vector<LogLine> lines;
+    if (!started_) {
+        started_ = true;
+        if (!report.configurationRead) return {{true, report.configurationError}};
+        lines.push_back({false, stamped(localTime, startLine(report))});
+    }
+    bool failuresChanged = false;
+    std::vector<LogLine> failures = failureLines(report, now, localTime, failuresChanged);
+    using Kind = RebuildReason::Kind;
+    bool routine = outcome.reason.kind == Kind::interval || outcome.reason.kind == Kind::newWatches;
+    if (!routine || setup_.verbose || outcome.displayFilesChanged || failuresChanged) {
+        lines.push_back({false, stamped(localTime, rebuildLine(outcome))});
+    }
+    lines.insert(lines.end(), failures.begin(), failures.end());
+    return lines;
+}
+
+std::vector<LogLine> WatchLog::failureLines(const RebuildReport& report, TimePoint now,
+                                            std::string_view localTime, bool& changed) {
+    std::map<int, std::string> current = failuresOf(report);
+    Groups fresh;
+    Groups lasting;
+    std::vector<Subject> cleared;
+    for (const auto& [subject, text] : current) {
+        auto it = failing_.find(subject);
+        if (it == failing_.end() || it->second.text != text) {
+            failing_[subject] = {text, std::string(localTime), now};
+            fresh.add(subject, ": " + text);
+        } else if (now - it->second.lastTold >= reminderEvery) {
+            it->second.lastTold = now;
+            lasting.add(subject, ": still failing since " +
+                                     sinceText(it->second.sinceText, localTime) + ": " + text);
+        }
+    }
+    for (auto it = failing_.begin(); it != failing_.end();) {
+        Subject subject = it->first;
+        bool toldOf = report.configurationRead || subject == configurationSubject;
+        if (!toldOf || current.count(subject) > 0) {
+            ++it;
+            continue;
+        }
+        // A node beyond a lowered NUMNODES is no longer rebuilt: forgotten, not cleared.
+        bool gone =
+            subject != configurationSubject && subject != webSubject && subject > report.nodes;
+        if (!gone) cleared.push_back(subject);
+        it = failing_.erase(it);
+    }
+    changed = !fresh.empty() || !cleared.empty();
+    std::vector<LogLine> lines;
+    for (const Groups* groups : {&fresh, &lasting}) {
+        for (const auto& [text, subjects] : groups->groups) {
+            lines.push_back({true, stamped(localTime, subjectsText(subjects) + text)});
+        }
+    }
+    if (!cleared.empty()) {
+        lines.push_back({false, stamped(localTime, subjectsText(cleared) + ": no longer failing")});
+    }
+    return lines;
+}
+
+std::string WatchLog::startLine(const RebuildReport& report) const {
+    std::string line =
+        "nodalyx-watch " + std::string(projectVersion) + " watching " + setup_.configPath + ": " +
+        std::to_string(report.nodes) + (report.nodes == 1 ? " node" : " nodes") + ", " +
+        (setup_.method.empty() ? "watching" : setup_.method) + ", a full rebuild every " +
+        decimal(setup_.intervalSeconds, -1) + " s; writing the display files";
+    if (!setup_.jsonPath.empty()) line += ", JSON status " + setup_.jsonPath;
+    if (!setup_.htmlPath.empty()) line += ", web page " + setup_.htmlPath;
+    return line;
+}
+
+std::string WatchLog::rebuildLine(const RebuildOutcome& outcome) const {
+    const RebuildReport& report = outcome.report;
+    std::string why;
+    switch (outcome.reason.kind) {
+        case RebuildReason::Kind::start:
+            why = "start";
+            break;
+        case RebuildReason::Kind::fileChanged:
+            why = logText(outcome.reason.file) + " changed";
+            break;
+        case RebuildReason::Kind::interval:
+            why = "interval";
+            break;
+        case RebuildReason::Kind::newWatches:
+            why = "new files watched";
+            break;
+    }
+    std::string taken = " in " + decimal(outcome.milliseconds, 1) + " ms (" + why + ")";
+    if (!report.configurationRead) return "rebuilt no node" + taken + ": configuration not read";
+    std::string line = "rebuilt " + std::to_string(report.nodes) +
+                       (report.nodes == 1 ? " node" : " nodes") + taken;
+    if (!report.failures.empty()) line += ", " + std::to_string(report.failures.size()) + " failed";
+    if (!report.webError.empty()) line += ", web status not written";
+    return line;
+}
+
+std::string WatchLog::stamped(std::string_view localTime, const std::string& text) const {
+    return setup_.timestamps ? std::string(localTime) + " " + text : text;
+}
+
+}  // namespace nodalyx

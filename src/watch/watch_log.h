@@ -1,0 +1,91 @@
+// The watcher's log: which lines a rebuild earns, and on which stream. A start line, a line for
+// every rebuild worth telling, each failure once with an hourly reminder while it lasts, and a
+// line when it clears. Fed with rebuild reports and times, so it runs without a clock.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "watch/rebuild.h"
+
+namespace nodalyx {
+
+/// Why a rebuild ran.
+struct RebuildReason {
+    enum class Kind {
+        start,        ///< the watcher's first rebuild
+        fileChanged,  ///< a watched file changed (`file` names it)
+        interval,     ///< the full rebuild every --interval seconds
+        newWatches,   ///< once more after new files were watched, for changes made meanwhile
+    };
+    Kind kind = Kind::start;
+    std::string file;  ///< the host file that changed, for fileChanged
+};
+
+/// One line of the log, without its line end.
+struct LogLine {
+    bool failure = false;  ///< failures go to standard error, everything else to standard output
+    std::string text;
+};
+
+/// What the start line says about the watcher.
+struct WatchSetup {
+    std::string configPath;
+    std::string method;  ///< how changes are found ("inotify", "polling every 1000 ms")
+    double intervalSeconds = 60;
+    std::string jsonPath;
+    std::string htmlPath;
+    bool verbose = false;    ///< log every rebuild, also an interval one that changed nothing
+    bool timestamps = true;  ///< off under systemd, whose journal stamps every line itself
+};
+
+/// What one rebuild did, as the log is told it.
+struct RebuildOutcome {
+    const RebuildReport& report;
+    RebuildReason reason;
+    bool displayFilesChanged = true;  ///< some display file got other bytes than before
+    double milliseconds = 0;          ///< how long the rebuild took
+};
+
+class WatchLog {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    explicit WatchLog(WatchSetup setup);
+
+    /// The lines a rebuild earns, at steady time `now` and local time `localTime`
+    /// ("YYYY-MM-DD HH:MM:SS +HHMM"). The first rebuild also earns the start line; when it
+    /// could not read the configuration, the one line is that failure, for a watcher that ends.
+    std::vector<LogLine> rebuilt(const RebuildOutcome& outcome, TimePoint now,
+                                 std::string_view localTime);
+
+    /// Diagnostics longer than this are cut, with a mark, so a huge text makes no huge line.
+    static constexpr std::size_t longestText = 200;
+    /// How often a failure that stays the same is told again.
+    static constexpr std::chrono::hours reminderEvery{1};
+
+private:
+    /// What fails: the configuration (key 0), a node (its number) or the web status.
+    using Subject = int;
+    struct Failing {
+        std::string text;
+        std::string sinceText;  ///< the local time it began, "YYYY-MM-DD HH:MM:SS +HHMM"
+        TimePoint lastTold;
+    };
+
+    /// The failure lines of a rebuild; `changed` tells whether a failure began or cleared.
+    std::vector<LogLine> failureLines(const RebuildReport& report, TimePoint now,
+                                      std::string_view localTime, bool& changed);
+    std::string startLine(const RebuildReport& report) const;
+    std::string rebuildLine(const RebuildOutcome& outcome) const;
+    std::string stamped(std::string_view localTime, const std::string& text) const;
+
+    WatchSetup setup_;
+    bool started_ = false;
+    std::map<Subject, Failing> failing_;
+};
+
+}  // namespace nodalyx

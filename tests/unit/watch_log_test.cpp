@@ -1,0 +1,240 @@
+#include "watch/watch_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <deque>
+#include <functional>
+
+#include "support/board_bytes.h"
+#include "support/memory_file_system.h"
+#include "watch/watch_loop.h"
+
+namespace nodalyx {
+namespace {
+
+using namespace testing;
+using namespace std::chrono_literals;
+using Ms = std::chrono::milliseconds;
+
+/// A clock that moves only when told, starting at 2026-12-22 10:00:00.
+class ScriptClock : public Clock {
+public:
+    TimePoint now() override { return TimePoint(elapsed); }
+    std::string localTimeText() override { return text(' ') + " +0000"; }
+    std::string localTimeIso8601() override { return text('T') + "+00:00"; }
+    Ms elapsed{0};
+
+private:
+    std::string text(char between) const {
+        long long s = 10 * 3600 + std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
+        char out[40];
+        std::snprintf(out, sizeof out, "2026-12-%02lld%c%02lld:%02lld:%02lld", 22 + s / 86400,
+                      between, s / 3600 % 24, s / 60 % 60, s % 60);
+        return out;
+    }
+};
+
+/// Something the BBS does at a time: changes the board, and the change source reports it.
+struct Step {
+    Ms at;
+    std::function<void()> act;
+    std::string changedFile;  ///< empty: the end of the script, a request to stop
+};
+
+/// A change source that plays a script against the clock.
+class ScriptChanges : public ChangeWatcher {
+public:
+    ScriptChanges(ScriptClock& clock, std::deque<Step> steps) : clock_(clock), steps_(steps) {}
+    void watch(const std::vector<std::string>&) override {}
+    Event wait(Ms timeout) override {
+        if (steps_.empty() || steps_.front().at > clock_.elapsed + timeout) {
+            clock_.elapsed += timeout;
+            return Event::timeout;
+        }
+        Step step = steps_.front();
+        steps_.pop_front();
+        clock_.elapsed = step.at;
+        if (step.changedFile.empty()) return Event::stop;
+        step.act();
+        changed_ = step.changedFile;
+        return Event::completed;
+    }
+    std::string changedFile() const override { return changed_; }
+    std::string method() const override { return "script"; }
+
+private:
+    ScriptClock& clock_;
+    std::deque<Step> steps_;
+    std::string changed_;
+};
+
+/// A Speed board of three nodes: every node's run reads the DOOR.SYS of every visible caller,
+/// so one locked DOOR.SYS fails all three the same way.
+void speedBoard(MemoryFileSystem& fs) {
+    fs.addFile("C:\\WHO.CFG",
+               crlfLines({"WORKPATH=C:\\SF", "DISPPATH=C:\\SF", "NUMNODES=3", "OPERMODE=C",
+                          "NODPAT01=C:\\SF\\N1", "NODPAT02=C:\\SF\\N2", "NODPAT03=C:\\SF\\N3"}));
+    fs.addFile("C:\\SF\\SFWHOSON.DAT",
+               whosOnlineRecord(0, 'D') + whosOnlineRecord(-1) + whosOnlineRecord(1, 'T'));
+    fs.addFile("C:\\SF\\SFUSERS.DAT",
+               userRecord("Ann", "Town", 10, 1) + userRecord("Bob", "City", 10, 2));
+    for (const char* node : {"N1", "N2", "N3"})
+        fs.addFile(std::string("C:\\SF\\") + node + "\\DOOR.SYS", crlfLines({"COM1:", "28800"}));
+}
+
+struct Logged {
+    std::vector<std::string> out;
+    std::vector<std::string> err;
+};
+
+Logged playScript(MemoryFileSystem& fs, std::deque<Step> steps, bool verbose) {
+    ScriptClock clock;
+    ScriptChanges changes(clock, std::move(steps));
+    WatchOptions options;
+    options.configPath = "C:\\WHO.CFG";
+    options.jsonPath = "/srv/www/who.json";
+    options.verbose = verbose;
+    Logged logged;
+    WatchOutput output{[&](std::string_view l) { logged.out.emplace_back(l); },
+                       [&](std::string_view l) { logged.err.emplace_back(l); }};
+    EXPECT_EQ(watchBoard(options, fs, changes, clock, output), 0);
+    return logged;
+}
+
+TEST(WatchLog, AScriptedBoardLogsWhatHappenedOnce) {
+    MemoryFileSystem fs;
+    speedBoard(fs);
+    const std::string door3 = "C:\\SF\\N3\\DOOR.SYS";
+    std::deque<Step> script = {
+        // 10:00:10 Bob moves to node 2.
+        {10s, [&] { fs.file("C:\\SF\\SFWHOSON.DAT")->bytes.replace(6, 2, "\1\0", 2); },
+         "C:\\SF\\SFWHOSON.DAT"},
+        // 10:01:40 another program holds node 3's DOOR.SYS: every node fails alike, for longer
+        // than an hour of interval rebuilds; 11:10:00 it lets go.
+        {100s, [&] { fs.file(door3)->locked = true; }, door3},
+        {4200s, [&] { fs.file(door3)->locked = false; }, door3},
+        {4300s, [] {}, ""},
+    };
+    Logged logged = playScript(fs, script, false);
+    const std::string locked =
+        "error 70 (permission denied): opening C:\\SF\\N3\\DOOR.SYS (in "
+        "memory): locked by another process";
+    const std::string diagnostic = "File Access Denied - nodalyx: " + locked;
+    EXPECT_EQ(logged.out,
+              (std::vector<std::string>{
+                  "2026-12-22 10:00:00 +0000 nodalyx-watch 1.2 watching C:\\WHO.CFG: 3 nodes, "
+                  "script, a full rebuild every 60 s; writing the display files, JSON status "
+                  "/srv/www/who.json",
+                  "2026-12-22 10:00:00 +0000 rebuilt 3 nodes in 0.0 ms (start)",
+                  "2026-12-22 10:00:10 +0000 rebuilt 3 nodes in 0.0 ms (C:\\SF\\SFWHOSON.DAT "
+                  "changed)",
+                  "2026-12-22 10:01:40 +0000 rebuilt 3 nodes in 0.0 ms (C:\\SF\\N3\\DOOR.SYS "
+                  "changed), 3 failed, web status not written",
+                  "2026-12-22 11:10:00 +0000 rebuilt 3 nodes in 0.0 ms (C:\\SF\\N3\\DOOR.SYS "
+                  "changed)",
+                  "2026-12-22 11:10:00 +0000 nodes 1-3, web status: no longer failing",
+              }));
+    EXPECT_EQ(logged.err,
+              (std::vector<std::string>{
+                  "2026-12-22 10:01:40 +0000 nodes 1-3: " + diagnostic,
+                  "2026-12-22 10:01:40 +0000 web status: not written: " + locked,
+                  "2026-12-22 11:01:40 +0000 nodes 1-3: still failing since 10:01: " + diagnostic,
+                  "2026-12-22 11:01:40 +0000 web status: still failing since 10:01: not written: " +
+                      locked,
+              }));
+    const std::string* json = fs.hostFile("/srv/www/who.json");
+    ASSERT_NE(json, nullptr);
+    EXPECT_NE(json->find("\"generated\": \"2026-12-22T11:11:00+00:00\""), std::string::npos);
+    EXPECT_EQ(fs.file("/srv/www/who.json"), nullptr);  // never a DOS path
+
+    // --verbose: every interval rebuild too, the failures still told once.
+    MemoryFileSystem again;
+    speedBoard(again);
+    Logged verbose = playScript(again, {{4300s, [] {}, ""}}, true);
+    ASSERT_EQ(verbose.out.size(), 3u + 4260 / 60);
+    EXPECT_EQ(verbose.out[2],
+              "2026-12-22 10:00:00 +0000 rebuilt 3 nodes in 0.0 ms (new files "
+              "watched)");
+    EXPECT_EQ(verbose.out[3], "2026-12-22 10:01:00 +0000 rebuilt 3 nodes in 0.0 ms (interval)");
+    EXPECT_TRUE(verbose.err.empty());
+}
+
+/// Reports of a rebuild, made by hand, for the rules the scripted board does not reach.
+RebuildReport failingNodes(std::vector<NodeFailure> failures, int nodes = 4) {
+    RebuildReport report;
+    report.configurationRead = true;
+    report.nodes = nodes;
+    report.failures = std::move(failures);
+    return report;
+}
+
+TEST(WatchLog, FailuresAreToldByWhatFailedAndClearedOnce) {
+    WatchLog log({"D:\\WHO.CFG", "inotify", 60, "", "", false, false});
+    using Kind = RebuildReason::Kind;
+    WatchLog::TimePoint t{};
+    auto lines = [&](const RebuildReport& report, Kind kind, std::string_view time) {
+        std::vector<std::string> texts;
+        for (const LogLine& line :
+             log.rebuilt({report, {kind, "/b/WHO.CFG"}, false, 1.25}, t, time)) {
+            texts.push_back((line.failure ? "err: " : "out: ") + line.text);
+        }
+        return texts;
+    };
+    using Lines = std::vector<std::string>;
+    std::string longText(500, 'x');
+    longText[10] = '\n';  // a control character in a diagnostic never starts a line of its own
+    RebuildReport two = failingNodes(
+        {{2, " Unable To Find Or Create File ", "gone"}, {4, " Undefined Error ", longText}});
+    two.webError = "error 76 (path not found): writing /www/who.json";
+    EXPECT_EQ(lines(two, Kind::start, "2026-12-22 23:59:00 +0100"),
+              (Lines{"out: nodalyx-watch 1.2 watching D:\\WHO.CFG: 4 nodes, inotify, a full "
+                     "rebuild every 60 s; writing the display files",
+                     "out: rebuilt 4 nodes in 1.2 ms (start), 2 failed, web status not written",
+                     "err: node 2: Unable To Find Or Create File - gone",
+                     "err: node 4: Undefined Error - " + std::string(10, 'x') + " " +
+                         std::string(168, 'x') + "...",
+                     "err: web status: not written: error 76 (path not found): writing "
+                     "/www/who.json"}));
+
+    // Node 4 clears, node 2's text changes: the new text is told at once, an interval rebuild
+    // that ran into it too.
+    t += 5min;
+    RebuildReport other = failingNodes({{2, " Undefined Error ", "other"}});
+    other.webError = two.webError;
+    EXPECT_EQ(lines(other, Kind::interval, "2026-12-23 00:04:00 +0100"),
+              (Lines{"out: rebuilt 4 nodes in 1.2 ms (interval), 1 failed, web status not written",
+                     "err: node 2: Undefined Error - other", "out: node 4: no longer failing"}));
+    t += 61min;  // the reminder, across midnight, then nothing for another hour
+    EXPECT_EQ(lines(other, Kind::interval, "2026-12-23 01:05:00 +0100"),
+              (Lines{"err: node 2: still failing since 00:04: Undefined Error - other",
+                     "err: web status: still failing since 2026-12-22 23:59: not written: error "
+                     "76 (path not found): writing /www/who.json"}));
+    t += 59min;
+    EXPECT_EQ(lines(other, Kind::interval, "2026-12-23 02:04:00 +0100"), Lines{});
+
+    // The configuration fails: nothing is said of the nodes until it is read again; NUMNODES
+    // lowered to 1 forgets node 2 rather than clearing it.
+    RebuildReport unread;
+    unread.configurationError = "nodalyx-watch: error 53 (file not found): opening D:\\WHO.CFG";
+    EXPECT_EQ(lines(unread, Kind::fileChanged, "2026-12-23 02:05:00 +0100"),
+              (Lines{"out: rebuilt no node in 1.2 ms (/b/WHO.CFG changed): configuration not read",
+                     "err: configuration: error 53 (file not found): opening D:\\WHO.CFG"}));
+    EXPECT_EQ(lines(failingNodes({}, 1), Kind::interval, "2026-12-23 02:06:00 +0100"),
+              (Lines{"out: rebuilt 1 node in 1.2 ms (interval)",
+                     "out: configuration, web status: no longer failing"}));
+}
+
+TEST(WatchLog, AConfigurationUnreadAtStartIsOneLine) {
+    WatchLog log({"D:\\WHO.CFG", "inotify", 60, "", "", true, true});
+    RebuildReport unread;
+    unread.configurationError = "nodalyx-watch: error 53 (file not found): opening D:\\WHO.CFG";
+    std::vector<LogLine> lines =
+        log.rebuilt({unread, {}, true, 0}, WatchLog::TimePoint{}, "2026-12-22 10:00:00 +0000");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].failure);
+    EXPECT_EQ(lines[0].text, unread.configurationError);
+}
+
+}  // namespace
+}  // namespace nodalyx
