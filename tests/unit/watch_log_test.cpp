@@ -97,7 +97,8 @@ Logged playScript(MemoryFileSystem& fs, std::deque<Step> steps, bool verbose) {
     options.verbose = verbose;
     Logged logged;
     WatchOutput output{[&](std::string_view l) { logged.out.emplace_back(l); },
-                       [&](std::string_view l) { logged.err.emplace_back(l); }};
+                       [&](std::string_view l) { logged.err.emplace_back(l); },
+                       {}};
     EXPECT_EQ(watchBoard(options, fs, changes, clock, output), 0);
     return logged;
 }

@@ -169,10 +169,11 @@ TEST(WatchLoop, ReadyOnceTheFirstRebuildIsDoneAndNotWhenTheConfigurationIsUnread
         int status = watchBoard(options, fs, changes, clock, output);
         if (readable) {
             EXPECT_EQ(status, 0);
-            EXPECT_EQ(events, (std::vector<std::string>{"log", "ready with files", "wait"}));
+            // The start line and the first rebuild's.
+            EXPECT_EQ(events, (std::vector<std::string>{"log", "log", "ready with files", "wait"}));
         } else {
             EXPECT_EQ(status, 1);
-            EXPECT_EQ(events, (std::vector<std::string>{"log", "error"}));
+            EXPECT_EQ(events, (std::vector<std::string>{"error"}));  // said once
         }
     }
 }
