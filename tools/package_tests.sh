@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/ensure_packages.sh
-ensure_packages cmake g++ make systemd man-db groff-base
+ensure_packages cmake g++ make systemd man-db groff-base lintian
 
 if dpkg-query -W -f='${Status}' nodalyx 2>/dev/null | grep -q installed; then
     echo "package_tests: a nodalyx package is installed already; purge it first" >&2
@@ -46,6 +46,13 @@ for field in Package Version Maintainer Section Priority Architecture Descriptio
     grep -q "^$field: ." <<<"$fields" || fail "no $field in the package's control file"
 done
 [ -z "$(dpkg-deb -f "$deb" Depends Pre-Depends)" ] || fail "the package has dependencies"
+# Debian's own review of the package: the copyright file, the changelog, compressed manual
+# pages, the maintainer scripts; its only exception, the static programs, is explained in
+# dist/debian/lintian-overrides.
+status=0
+report=$(lintian --fail-on error,warning "$deb" 2>&1) || status=$?
+report=$(grep -v 'root privileges is not recommended' <<<"$report" || true)
+[ "$status" = 0 ] || fail "lintian finds fault with the package: $report"
 
 installed=yes
 quiet dpkg -i "$deb" || fail "dpkg -i failed"
