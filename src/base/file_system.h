@@ -16,8 +16,13 @@ class TextFile {
 public:
     virtual ~TextFile() = default;
     /// Reads up to `out.size()` bytes from the current position; returns how many were read,
-    /// 0 at the end of the file. Throws RunError on failure (a lock conflict over those bytes).
+    /// 0 at the end of the file. Throws RunError on failure. A reader may read ahead: locks
+    /// are asked about only over what it consumes (checkLocks).
     virtual std::size_t read(std::span<char> out) = 0;
+    /// Throws RunError 70 when another process holds a lock that refuses reading over any of
+    /// the `length` bytes at `offset`: bytes read that the reader has consumed. Bytes read
+    /// ahead and never used are not asked about.
+    virtual void checkLocks(std::uint64_t offset, std::uint64_t length) = 0;
     /// The host path the file was found at, for diagnostics.
     virtual const std::string& hostPath() const = 0;
 };
@@ -62,12 +67,30 @@ public:
     /// temporary file is left behind. An existing file found without regard to case keeps its
     /// name; a read-only file or a directory in its place is refused (75), a missing directory
     /// is 76, a file another process holds against writing is 70.
+    /// A symbolic link met on any path opened, created or replaced is followed only when its
+    /// owner is root, the effective user or the owner of what it points to (never owner
+    /// 65534); otherwise the operation is refused (70). A trusted link in place of a file is
+    /// replaced where it points.
     virtual void replaceFiles(std::span<const FileContents> files) = 0;
 
     /// Replaces files named by host paths (outputs for the host's own programs, such as a web
     /// server), all or none as replaceFiles does; the paths are used as written, never mapped
     /// as DOS paths and never matched without regard to case.
     virtual void replaceHostFiles(std::span<const FileContents> files) = 0;
+
+    /// Removes leftover temporary files of this program's own naming, owned by the effective
+    /// user and unchanged for more than ten minutes, from each folder that holds one of the
+    /// files named (DOS paths, then host paths). Nothing here fails: a folder that cannot be
+    /// reached is left alone, and writing there reports it.
+    virtual void removeStaleTemporaries(std::span<const std::string> dosPaths,
+                                        std::span<const std::string> hostPaths) {
+        (void)dosPaths;
+        (void)hostPaths;
+    }
+
+    /// Drops what the file system keeps between operations (directory listings, folders
+    /// found): called as a run or a rebuild starts, so that nothing is kept longer than one.
+    virtual void forgetListings() {}
 
     /// The host path a DOS path names, for watching it for changes: names matched without
     /// regard to case where no exact match exists. Throws RunError 76 for an unmapped drive.

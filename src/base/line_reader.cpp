@@ -16,6 +16,7 @@ LineReader::LineReader(std::unique_ptr<TextFile> file, std::string pathAsWritten
 int LineReader::peekByte() {
     if (ended_) return endOfFile;
     if (begin_ == end_) {
+        bufferOffset_ += end_;
         begin_ = 0;
         end_ = file_->read(buffer_);
         if (end_ == 0) {
@@ -47,6 +48,7 @@ std::string LineReader::readLine() {
                                                      " (host path " + file_->hostPath() +
                                                      "): the file has no more lines");
     }
+    std::uint64_t start = consumed();
     std::string line;
     for (int c = nextByte(); c != endOfFile; c = nextByte()) {
         if (c == '\0') continue;
@@ -57,6 +59,7 @@ std::string LineReader::readLine() {
         line += static_cast<char>(c);
         if (c == lineFeed && peekByte() == carriageReturn) line += static_cast<char>(nextByte());
     }
+    file_->checkLocks(start, consumed() - start);
     return line;
 }
 

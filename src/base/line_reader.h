@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -13,7 +14,8 @@ namespace nodalyx {
 /// of it; an LF right after that CR goes with it. An LF that does not follow a line-ending CR
 /// is text, and so is a CR right after such an LF, so a file with LF-only line ends reads as
 /// one line. NUL characters are dropped, a Ctrl-Z is the end of the file, and the end of the
-/// file ends the last line.
+/// file ends the last line. Locks are asked about over the bytes each line consumed, never
+/// over bytes read ahead and not used.
 class LineReader {
 public:
     LineReader(std::unique_ptr<TextFile> file, std::string pathAsWritten);
@@ -28,12 +30,14 @@ private:
     static constexpr int endOfFile = -1;
     int peekByte();
     int nextByte();
+    std::uint64_t consumed() const { return bufferOffset_ + begin_; }
 
     std::unique_ptr<TextFile> file_;
     std::string pathAsWritten_;
     std::array<char, 4096> buffer_{};
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    std::uint64_t bufferOffset_ = 0;  ///< where in the file buffer_[0] is
     bool ended_ = false;
 };
 

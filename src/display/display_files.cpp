@@ -131,6 +131,8 @@ DisplayFiles buildDisplayFiles(const RunState& state) {
 
 void writeDisplayFiles(FileSystem& fs, const RunState& state) {
     DisplayFiles files = buildDisplayFiles(state);
+    const std::string besideDisplayFiles[] = {files.plainPath};
+    fs.removeStaleTemporaries(besideDisplayFiles, {});
     const FileContents contents[] = {{files.plainPath, std::move(files.plain)},
                                      {files.colourPath, std::move(files.colour)}};
     fs.replaceFiles(contents);

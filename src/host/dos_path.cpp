@@ -10,11 +10,12 @@ bool isSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
-std::vector<std::string> splitComponents(std::string_view path) {
+std::vector<std::string> splitComponents(std::string_view path,
+                                         bool (*separates)(char) = isSeparator) {
     std::vector<std::string> components;
     std::string current;
     for (char c : path) {
-        if (!isSeparator(c)) {
+        if (!separates(c)) {
             current += c;
         } else if (!current.empty()) {
             components.push_back(std::move(current));
@@ -23,6 +24,10 @@ std::vector<std::string> splitComponents(std::string_view path) {
     }
     if (!current.empty()) components.push_back(std::move(current));
     return components;
+}
+
+bool isSlash(char c) {
+    return c == '/';
 }
 
 }  // namespace
@@ -66,6 +71,13 @@ HostPathPlan planHostPath(std::string_view dosPath, const DriveMap& drives) {
         auto current = drives.drives.find(drives.currentDrive);
         plan.base = current == drives.drives.end() ? "/" : current->second;
     }
+    return plan;
+}
+
+HostPathPlan planHostFilePath(std::string_view hostPath) {
+    HostPathPlan plan;
+    plan.components = splitComponents(hostPath, isSlash);
+    if (hostPath.starts_with('/')) plan.base = "/";
     return plan;
 }
 

@@ -32,4 +32,8 @@ struct HostPathPlan {
 /// lies under the working directory.
 HostPathPlan planHostPath(std::string_view dosPath, const DriveMap& drives);
 
+/// A host's own path (the watcher's web outputs), split as it is: only "/" separates, there
+/// are no drive letters, and an absolute path starts at the host's "/".
+HostPathPlan planHostFilePath(std::string_view hostPath);
+
 }  // namespace nodalyx

@@ -2,91 +2,25 @@
 #include "host/file_system.h"
 #include "host/process.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <system_error>
+#include <ctime>
 #include <utility>
 #include <vector>
 
-#include "base/ascii.h"
 #include "base/run_error.h"
+#include "host/host_errors_posix.h"
 #include "host/system_calls_posix.h"
 
 namespace nodalyx {
 
 namespace {
 
-std::string reasonOf(int error) {
-    return std::generic_category().message(error);
-}
-
-std::string operationText(std::string_view what, std::string_view written,
-                          const std::string& host) {
-    return std::string(what) + " " + std::string(written) + " (host path " + host + ")";
-}
-
-std::string parentDirectory(const std::string& host) {
-    std::size_t cut = host.rfind('/');
-    if (cut == std::string::npos) return ".";
-    return cut == 0 ? "/" : host.substr(0, cut);
-}
-
-bool isDirectory(const std::string& host) {
-    struct stat st {};
-    return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-/// The run-time error code for a failed system call on `host`.
-int codeForError(int error, const std::string& host) {
-    switch (error) {
-        case ENOENT:
-            return isDirectory(parentDirectory(host)) ? errc::fileNotFound : errc::pathNotFound;
-        case ENOTDIR:
-        case ENAMETOOLONG:
-        case ELOOP:
-            return errc::pathNotFound;
-        case ENOSPC:
-        case EDQUOT:
-            return errc::diskFull;
-        case EMFILE:
-        case ENFILE:
-            return errc::tooManyFiles;
-        case EAGAIN:
-            return errc::permissionDenied;
-        case EIO:
-            return errc::deviceIoError;
-        default:
-            return errc::pathFileAccessError;
-    }
-}
-
-[[noreturn]] void fail(int error, std::string_view what, std::string_view written,
-                       const std::string& host) {
-    throw RunError(codeForError(error, host),
-                   operationText(what, written, host) + ": " + reasonOf(error));
-}
-
-/// Owns a file descriptor and closes it.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
+constexpr int readFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
 
 /// Whether another process holds a lock over exactly these bytes that conflicts with reading
 /// (`lockType` F_RDLCK) or with writing (F_WRLCK). Locks elsewhere in the file do not count:
@@ -108,24 +42,21 @@ bool conflictingLock(int fd, short lockType, std::uint64_t start, std::uint64_t 
 
 [[noreturn]] void failLocked(std::string_view what, std::string_view written,
                              const std::string& host) {
-    throw RunError(errc::permissionDenied,
-                   operationText(what, written, host) + ": another program has locked these bytes");
+    refuse(errc::permissionDenied, what, written, host, "another program has locked these bytes");
 }
 
-/// Opens an existing ordinary file for reading without waiting on it.
-int openForReading(SystemCalls& sys, std::string_view written, const std::string& host) {
-    int fd = sys.open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) fail(errno, "opening", written, host);
-    FileDescriptor guard(fd);
-    struct stat st {};
-    if (sys.fstat(fd, &st) != 0) fail(errno, "opening", written, host);
-    if (!S_ISREG(st.st_mode)) {
-        throw RunError(errc::pathFileAccessError,
-                       operationText("opening", written, host) + ": not an ordinary file");
+std::string hostTextOf(const HostPathPlan& plan) {
+    std::string host = plan.base;
+    for (const std::string& component : plan.components) {
+        if (!host.empty() && host.back() != '/') host += '/';
+        host += component;
     }
-    return guard.release();
+    return host.empty() ? "." : host;
 }
 
+/// A text file read in blocks. Locks are asked about over the bytes the reader says it has
+/// consumed; one question over the whole block read answers for every line inside it when
+/// nothing there is locked.
 class PosixTextFile : public TextFile {
 public:
     PosixTextFile(SystemCalls& sys, int fd, std::string written, std::string host)
@@ -137,20 +68,37 @@ public:
         } while (n < 0 && errno == EINTR);
         if (n < 0) fail(errno, "reading", written_, host_);
         auto count = static_cast<std::size_t>(n);
-        if (conflictingLock(fd_.get(), F_RDLCK, offset_, count)) {
-            failLocked("reading", written_, host_);
-        }
+        blockStart_ = offset_;
+        blockEnd_ = offset_ + count;
+        blockFree_ = unknown;
         offset_ += count;
         return count;
+    }
+    void checkLocks(std::uint64_t offset, std::uint64_t length) override {
+        if (length == 0) return;
+        bool insideBlock = offset >= blockStart_ && offset + length <= blockEnd_;
+        if (insideBlock && blockFree_ == unknown) {
+            blockFree_ = conflictingLock(fd_.get(), F_RDLCK, blockStart_, blockEnd_ - blockStart_)
+                             ? no
+                             : yes;
+        }
+        if (insideBlock && blockFree_ == yes) return;
+        if (conflictingLock(fd_.get(), F_RDLCK, offset, length)) {
+            failLocked("reading", written_, host_);
+        }
     }
     const std::string& hostPath() const override { return host_; }
 
 private:
+    enum Known { unknown, yes, no };
     SystemCalls& sys_;
     FileDescriptor fd_;
     std::string written_;
     std::string host_;
     std::uint64_t offset_ = 0;
+    std::uint64_t blockStart_ = 0;
+    std::uint64_t blockEnd_ = 0;
+    Known blockFree_ = unknown;
 };
 
 class PosixRecordFile : public RecordFile {
@@ -180,71 +128,6 @@ private:
     std::string host_;
 };
 
-/// The entry of `directory` that matches `name` without regard to case, the first in byte
-/// order when several do; empty when none does.
-std::string findIgnoringCase(const std::string& directory, const std::string& name) {
-    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-    if (dir == nullptr) return {};
-    std::string best;
-    while (const dirent* entry = ::readdir(dir)) {
-        std::string_view candidate = entry->d_name;
-        if (sameNameIgnoringCase(candidate, name) && (best.empty() || candidate < best)) {
-            best = candidate;
-        }
-    }
-    ::closedir(dir);
-    return best;
-}
-
-std::string join(const std::string& directory, const std::string& name) {
-    if (directory.empty()) return name;
-    return directory.back() == '/' ? directory + name : directory + "/" + name;
-}
-
-std::string lastName(const std::string& host) {
-    std::size_t cut = host.rfind('/');
-    return cut == std::string::npos ? host : host.substr(cut + 1);
-}
-
-struct TargetState {
-    bool exists = false;
-    struct stat st {};
-};
-
-/// A display file that is a symbolic link is replaced where the link points, so the link stays.
-std::string throughLinks(const std::string& host) {
-    struct stat st {};
-    if (::lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return host;
-    char* real = ::realpath(host.c_str(), nullptr);
-    if (real == nullptr) return host;
-    std::string resolved = real;
-    std::free(real);
-    return resolved;
-}
-
-/// Refuses a target that a plain rewrite in place would not be allowed to write either.
-TargetState checkTarget(SystemCalls& sys, std::string_view written, const std::string& host,
-                        std::size_t size) {
-    TargetState state;
-    if (::stat(host.c_str(), &state.st) != 0) {
-        if (errno != ENOENT) fail(errno, "writing", written, host);
-        if (!isDirectory(parentDirectory(host))) fail(ENOENT, "writing", written, host);
-        return state;
-    }
-    state.exists = true;
-    auto refuse = [&](const char* reason) {
-        throw RunError(errc::pathFileAccessError, operationText("writing", written, host) + reason);
-    };
-    if (S_ISDIR(state.st.st_mode)) refuse(": a directory has the file's name");
-    if (!S_ISREG(state.st.st_mode)) refuse(": not an ordinary file");
-    if ((state.st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) refuse(": the file is read-only");
-    FileDescriptor fd(sys.open(host.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0) fail(errno, "writing", written, host);
-    auto span = std::max<std::uint64_t>(static_cast<std::uint64_t>(state.st.st_size), size);
-    if (conflictingLock(fd.get(), F_WRLCK, 0, span)) failLocked("writing", written, host);
-    return state;
-}
-
 void writeAll(SystemCalls& sys, int fd, const std::string& bytes, std::string_view written,
               const std::string& host) {
     std::size_t done = 0;
@@ -256,26 +139,27 @@ void writeAll(SystemCalls& sys, int fd, const std::string& bytes, std::string_vi
     }
 }
 
-/// Writes the new contents to a hidden temporary file in the target's directory.
-std::string writeTemporary(SystemCalls& sys, const FileContents& file, const std::string& host,
-                           const TargetState& target, unsigned newFileMode) {
-    std::string pattern = join(parentDirectory(host), ".nodalyx-XXXXXX");
-    FileDescriptor fd(sys.mkstemp(pattern.data()));
-    if (fd.get() < 0) fail(errno, "writing", file.path, host);
-    try {
-        writeAll(sys, fd.get(), file.bytes, file.path, host);
-        if (target.exists) {
-            // The BBS may run as another user than the one running the update.
-            (void)::fchown(fd.get(), target.st.st_uid, target.st.st_gid);
-        }
-        mode_t mode = target.exists ? (target.st.st_mode & 07777) : newFileMode;
-        (void)::fchmod(fd.get(), mode);
-        if (sys.close(fd.release()) != 0) fail(errno, "writing", file.path, host);
-    } catch (...) {
-        ::unlink(pattern.c_str());
-        throw;
+/// A name for a temporary file: ".nodalyx-" and six letters or digits.
+std::string temporaryName() {
+    static std::uint64_t state = 0;
+    if (state == 0) {
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        state = static_cast<std::uint64_t>(now.tv_nsec) ^
+                (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
+                (static_cast<std::uint64_t>(::getpid()) << 40) ^ 0x9E3779B97F4A7C15ull;
     }
-    return pattern;
+    state += 0x9E3779B97F4A7C15ull;  // splitmix64
+    std::uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    static constexpr char letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = ".nodalyx-";
+    for (int i = 0; i < 6; ++i, z /= 62)
+        name += letters[z % 62];
+    return name;
 }
 
 }  // namespace
@@ -286,7 +170,7 @@ PosixFileSystem::PosixFileSystem(DriveMap drives) : drives_(std::move(drives)) {
     newFileMode_ = 0666 & ~mask;
 }
 
-std::string PosixFileSystem::hostPathOf(std::string_view dosPath, std::string_view what) const {
+HostPathPlan PosixFileSystem::planOf(std::string_view dosPath, std::string_view what) const {
     HostPathPlan plan = planHostPath(dosPath, drives_);
     if (!plan.unmappedDrive.empty()) {
         std::string letter = plan.unmappedDrive.substr(0, 1);
@@ -295,18 +179,11 @@ std::string PosixFileSystem::hostPathOf(std::string_view dosPath, std::string_vi
                            plan.unmappedDrive + " is not mapped; set NODALYX_DRIVE_" + letter +
                            " to the host directory that holds drive " + plan.unmappedDrive);
     }
-    std::string host = plan.base;
-    for (const std::string& component : plan.components) {
-        std::string exact = join(host, component);
-        struct stat st {};
-        if (::lstat(exact.c_str(), &st) == 0) {
-            host = std::move(exact);
-            continue;
-        }
-        std::string match = findIgnoringCase(host, component);
-        host = join(host, match.empty() ? component : match);
-    }
-    return host.empty() ? "." : host;
+    return plan;
+}
+
+std::string PosixFileSystem::hostPathOf(std::string_view dosPath, std::string_view what) {
+    return walker_.hostText(planOf(dosPath, what));
 }
 
 bool PosixFileSystem::findOrdinaryFile(std::string_view path, std::string* whyNot) {
@@ -317,109 +194,220 @@ bool PosixFileSystem::findOrdinaryFile(std::string_view path, std::string* whyNo
     if (!path.empty() && (path.back() == '\\' || path.back() == '/')) {
         return notFound("looking for " + std::string(path) + ": the name ends in a separator");
     }
-    std::string host;
+    Found found;
     try {
-        host = hostPathOf(path, "looking for");
+        found = walker_.walk(planOf(path, "looking for"), true, {"looking for", path});
     } catch (const RunError& error) {
+        // A refused link or an unlistable folder: the file is there to be opened, and the
+        // open says why it cannot be read.
+        if (error.code() == errc::permissionDenied || error.code() == errc::pathFileAccessError) {
+            return true;
+        }
         return notFound(std::string(error.detail()));
     }
-    std::string where = operationText("looking for", path, host);
-    struct stat st {};
-    if (::stat(host.c_str(), &st) != 0) return notFound(where + ": " + reasonOf(errno));
-    if (!S_ISREG(st.st_mode)) return notFound(where + ": not an ordinary file");
-    if (lastName(host).starts_with('.')) return notFound(where + ": the file is hidden");
+    std::string where = operationText("looking for", path, found.host);
+    if (!found.exists) return notFound(where + ": " + reasonOf(ENOENT));
+    if (!S_ISREG(found.st.st_mode)) return notFound(where + ": not an ordinary file");
+    if (found.name.starts_with('.')) return notFound(where + ": the file is hidden");
     return true;
 }
 
+int PosixFileSystem::openForReading(const HostPathPlan& plan, std::string_view written,
+                                    std::string& host, bool createMissing) {
+    WalkPurpose purpose{"opening", written};
+    int fd = walker_.openWhole(plan, readFlags, purpose);
+    if (fd >= 0) {
+        host = hostTextOf(plan);
+    } else {
+        Found found = walker_.walk(plan, true, purpose);
+        host = found.host;
+        int folder = found.folder->fd.get();
+        if (!found.exists && createMissing) {
+            fd = sys_.openAt(folder, found.name.c_str(),
+                             readFlags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newFileMode_);
+            if (fd < 0 && errno != EEXIST) {
+                // A folder with no room for another entry: "too many files", as DOS says.
+                if (errno == ENOSPC) {
+                    refuse(errc::tooManyFiles, "creating", written, host, reasonOf(ENOSPC));
+                }
+                fail(errno, "creating", written, host);
+            }
+        } else if (!found.exists) {
+            fail(ENOENT, "opening", written, host);
+        }
+        if (fd < 0)
+            fd = sys_.openAt(folder, found.name.c_str(), readFlags | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) fail(errno, "opening", written, host);
+    }
+    FileDescriptor guard(fd);
+    struct stat st {};
+    if (sys_.fstat(fd, &st) != 0) fail(errno, "opening", written, host);
+    if (!S_ISREG(st.st_mode))
+        refuse(errc::pathFileAccessError, "opening", written, host, "not an ordinary file");
+    return guard.release();
+}
+
 std::unique_ptr<TextFile> PosixFileSystem::openTextFile(std::string_view path) {
-    std::string host = hostPathOf(path, "opening");
-    int fd = openForReading(sys_, path, host);
+    std::string host;
+    int fd = openForReading(planOf(path, "opening"), path, host, false);
     return std::make_unique<PosixTextFile>(sys_, fd, std::string(path), std::move(host));
 }
 
 std::unique_ptr<RecordFile> PosixFileSystem::openRecordFile(std::string_view path) {
-    std::string host = hostPathOf(path, "opening");
-    int created = sys_.open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode_);
-    if (created >= 0) {
-        ::close(created);
-    } else if (errno != EEXIST) {
-        int error = errno;
-        // A directory with no room for another entry: "too many files", as DOS reports it.
-        if (error == ENOSPC) {
-            throw RunError(errc::tooManyFiles,
-                           operationText("creating", path, host) + ": " + reasonOf(error));
-        }
-        fail(error, "creating", path, host);
-    }
-    int fd = openForReading(sys_, path, host);
+    std::string host;
+    int fd = openForReading(planOf(path, "opening"), path, host, true);
     return std::make_unique<PosixRecordFile>(sys_, fd, std::string(path), std::move(host));
 }
 
 void PosixFileSystem::replaceFiles(std::span<const FileContents> files) {
-    std::vector<std::string> hosts;
+    std::vector<HostPathPlan> plans;
     for (const FileContents& file : files)
-        hosts.push_back(hostPathOf(file.path, "writing"));
-    replaceAt(files, hosts);
+        plans.push_back(planOf(file.path, "writing"));
+    replaceAll(files, plans, true);
 }
 
 void PosixFileSystem::replaceHostFiles(std::span<const FileContents> files) {
-    std::vector<std::string> hosts;
+    std::vector<HostPathPlan> plans;
     for (const FileContents& file : files)
-        hosts.push_back(file.path);
-    replaceAt(files, hosts);
+        plans.push_back(planHostFilePath(file.path));
+    replaceAll(files, plans, false);
 }
 
-void PosixFileSystem::replaceAt(std::span<const FileContents> files,
-                                const std::vector<std::string>& hosts) {
+void PosixFileSystem::removeStaleTemporaries(std::span<const std::string> dosPaths,
+                                             std::span<const std::string> hostPaths) {
+    auto sweep = [&](const HostPathPlan& plan, std::string_view written, bool matchCase) {
+        try {
+            Found found = walker_.walk(plan, matchCase, {"tidying beside", written});
+            walker_.removeStaleTemporaries(*found.folder, {"tidying beside", written});
+        } catch (const RunError&) {
+            // A folder that cannot be reached or listed: writing there reports it.
+        }
+    };
+    for (const std::string& path : dosPaths) {
+        HostPathPlan plan = planHostPath(path, drives_);
+        if (plan.unmappedDrive.empty()) sweep(plan, path, true);
+    }
+    for (const std::string& path : hostPaths)
+        sweep(planHostFilePath(path), path, false);
+}
+
+PosixFileSystem::Replacement PosixFileSystem::prepare(const FileContents& file,
+                                                      const HostPathPlan& plan, bool matchCase) {
+    Found found = walker_.walk(plan, matchCase, {"writing", file.path});
+    Replacement r;
+    r.folder = found.folder;
+    r.target = found.name;
+    r.host = found.host;
+    r.targetExisted = found.exists;
+    int folder = r.folder->fd.get();
+    if (found.exists) {
+        const struct stat& st = found.st;
+        auto refused = [&](const char* reason) {
+            refuse(errc::pathFileAccessError, "writing", file.path, r.host, reason);
+        };
+        if (S_ISDIR(st.st_mode)) refused("a directory has the file's name");
+        if (!S_ISREG(st.st_mode)) refused("not an ordinary file");
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) refused("the file is read-only");
+        FileDescriptor fd(sys_.openAt(folder, r.target.c_str(),
+                                      O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
+        if (fd.get() < 0) fail(errno, "writing", file.path, r.host);
+        auto span =
+            std::max<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), file.bytes.size());
+        if (conflictingLock(fd.get(), F_WRLCK, 0, span)) failLocked("writing", file.path, r.host);
+    }
+    FileDescriptor fd;
+    for (int attempt = 0; fd.get() < 0; ++attempt) {
+        std::string name = temporaryName();
+        fd = FileDescriptor(sys_.createNew(folder, name.c_str()));
+        if (fd.get() >= 0) {
+            r.temporary = name;
+            r.pending = PendingTemporary(folder, name.c_str());
+        } else if (errno != EEXIST || attempt == 100) {
+            fail(errno, "writing", file.path, r.host);
+        }
+    }
+    try {
+        writeAll(sys_, fd.get(), file.bytes, file.path, r.host);
+        if (found.exists) {
+            // The BBS may run as another user than the one running the update.
+            (void)::fchown(fd.get(), found.st.st_uid, found.st.st_gid);
+        }
+        mode_t mode = found.exists ? (found.st.st_mode & 07777) : newFileMode_;
+        (void)::fchmod(fd.get(), mode);
+        struct stat mine {};
+        if (sys_.fstat(fd.get(), &mine) != 0) fail(errno, "writing", file.path, r.host);
+        r.device = mine.st_dev;
+        r.inode = mine.st_ino;
+        if (sys_.close(fd.release()) != 0) fail(errno, "writing", file.path, r.host);
+    } catch (...) {
+        ::unlinkat(folder, r.temporary.c_str(), 0);
+        throw;
+    }
+    return r;
+}
+
+void PosixFileSystem::replaceAll(std::span<const FileContents> files,
+                                 const std::vector<HostPathPlan>& plans, bool matchCase) {
     std::vector<Replacement> ready;
+    ready.reserve(files.size());
+    auto removeTemporaries = [&] {
+        for (Replacement& r : ready) {
+            if (!r.temporary.empty()) ::unlinkat(r.folder->fd.get(), r.temporary.c_str(), 0);
+            r.pending = PendingTemporary();
+        }
+    };
+    try {
+        for (std::size_t i = 0; i < files.size(); ++i)
+            ready.push_back(prepare(files[i], plans[i], matchCase));
+    } catch (...) {
+        removeTemporaries();
+        throw;
+    }
+    // The termination signals wait while the files go in place, and while they are put back.
+    TerminationSignalsHeld held;
     std::size_t replaced = 0;
     try {
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            const FileContents& file = files[i];
-            std::string host = throughLinks(hosts[i]);
-            TargetState target = checkTarget(sys_, file.path, host, file.bytes.size());
-            ready.push_back({host, writeTemporary(sys_, file, host, target, newFileMode_), false,
-                             target.exists});
-        }
         for (; replaced < ready.size(); ++replaced)
             putInPlace(ready[replaced], files[replaced]);
     } catch (...) {
-        // Put back what was already replaced, then remove every temporary file.
         for (std::size_t i = 0; i < replaced; ++i)
             takeBack(ready[i]);
-        for (const Replacement& r : ready) {
-            if (!r.temporary.empty()) ::unlink(r.temporary.c_str());
-        }
+        removeTemporaries();
         throw;
     }
-    for (const Replacement& r : ready) {
-        if (r.exchanged) ::unlink(r.temporary.c_str());  // it now holds the old contents
-    }
+    removeTemporaries();  // the exchanged ones now hold the old contents
 }
 
 /// Moves a finished temporary file over its target. An existing target is swapped with it
 /// where the system can, so that the old contents stay at hand until every file is in place.
 void PosixFileSystem::putInPlace(Replacement& r, const FileContents& file) {
-    if (r.targetExisted && sys_.exchange(r.temporary.c_str(), r.target.c_str()) == 0) {
+    int folder = r.folder->fd.get();
+    if (r.targetExisted && sys_.exchangeAt(folder, r.temporary.c_str(), r.target.c_str()) == 0) {
         r.exchanged = true;
         return;
     }
     if (r.targetExisted && errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-        fail(errno, "replacing", file.path, r.target);
+        fail(errno, "replacing", file.path, r.host);
     }
-    if (sys_.rename(r.temporary.c_str(), r.target.c_str()) != 0) {
-        fail(errno, "replacing", file.path, r.target);
+    if (sys_.renameAt(folder, r.temporary.c_str(), r.target.c_str()) != 0) {
+        fail(errno, "replacing", file.path, r.host);
     }
     r.temporary.clear();
+    r.pending = PendingTemporary();
 }
 
 /// Undoes putInPlace after a later file failed: swaps the old contents back, or removes a
-/// file that did not exist before.
+/// file that did not exist before; but only while the target still is the file this run put
+/// there (another run may have replaced it since).
 void PosixFileSystem::takeBack(Replacement& r) {
+    int folder = r.folder->fd.get();
+    struct stat now {};
+    if (::fstatat(folder, r.target.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (now.st_dev != r.device || now.st_ino != r.inode) return;
     if (r.exchanged) {
-        if (swapNames(r.temporary.c_str(), r.target.c_str()) == 0) r.exchanged = false;
+        if (swapNamesAt(folder, r.temporary.c_str(), r.target.c_str()) == 0) r.exchanged = false;
     } else if (!r.targetExisted) {
-        ::unlink(r.target.c_str());
+        ::unlinkat(folder, r.target.c_str(), 0);
     }
 }
 

@@ -2,19 +2,25 @@
 // regard to case, other processes' locks seen as sharing violations, atomic replacement.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/file_system.h"
 #include "host/dos_path.h"
+#include "host/file_descriptor_posix.h"
+#include "host/path_walk_posix.h"
+#include "host/pending_temporaries_posix.h"
 #include "host/system_calls_posix.h"
 
 namespace nodalyx {
 
 /// The host's own file system seen through DOS paths: drive letters mapped to host
 /// directories, names matched without regard to case, byte-range locks of other processes
-/// seen as sharing violations, and failures mapped to the run-time error codes.
+/// seen as sharing violations, links followed only when their owner is trusted, and failures
+/// mapped to the run-time error codes.
 class PosixFileSystem : public FileSystem {
 public:
     explicit PosixFileSystem(DriveMap drives);
@@ -25,31 +31,48 @@ public:
     void replaceFiles(std::span<const FileContents> files) override;
     void replaceHostFiles(std::span<const FileContents> files) override;
     std::string hostPathOf(std::string_view path) override { return hostPathOf(path, "watching"); }
+    void removeStaleTemporaries(std::span<const std::string> dosPaths,
+                                std::span<const std::string> hostPaths) override;
+    void forgetListings() override { walker_.forget(); }
 
     /// The host path a DOS path resolves to, names matched without regard to case where no
     /// exact match exists. Throws RunError 76 for a drive that is not mapped.
-    std::string hostPathOf(std::string_view dosPath, std::string_view what) const;
+    std::string hostPathOf(std::string_view dosPath, std::string_view what);
 
     /// The seam through which tests make one of its system calls fail.
     SystemCalls& systemCalls() { return sys_; }
 
 private:
-    /// A file being replaced: its host path and the temporary file beside it that holds the
-    /// new contents until every file is ready (and, once swapped in, the old contents).
+    /// A file being replaced: the folder and name of its target (where a trusted link
+    /// points), and the temporary file beside it that holds the new contents until every file
+    /// is ready (and, once swapped in, the old contents).
     struct Replacement {
+        FolderRef folder;
         std::string target;
+        std::string host;
         std::string temporary;
+        PendingTemporary pending;
+        dev_t device = 0;  ///< of the temporary file: what this run puts in place
+        ino_t inode = 0;
         bool exchanged = false;
         bool targetExisted = false;
+        bool inPlace = false;
     };
-    /// Replaces each file at the host path beside it, all or none.
-    void replaceAt(std::span<const FileContents> files, const std::vector<std::string>& hosts);
+    /// A path as a walk plan; 76 for an unmapped drive.
+    HostPathPlan planOf(std::string_view dosPath, std::string_view what) const;
+    /// Replaces each file at the place its plan leads to, all or none.
+    void replaceAll(std::span<const FileContents> files, const std::vector<HostPathPlan>& plans,
+                    bool matchCase);
+    Replacement prepare(const FileContents& file, const HostPathPlan& plan, bool matchCase);
     void putInPlace(Replacement& r, const FileContents& file);
     void takeBack(Replacement& r);
+    int openForReading(const HostPathPlan& plan, std::string_view written, std::string& host,
+                       bool createMissing);
 
     DriveMap drives_;
     unsigned newFileMode_;
     SystemCalls sys_;
+    PathWalker walker_;
 };
 
 }  // namespace nodalyx

@@ -117,6 +117,8 @@ public:
         offset_ += n;
         return n;
     }
+    // Windows locks are enforced by the system: a read over locked bytes already failed.
+    void checkLocks(std::uint64_t, std::uint64_t) override {}
     const std::string& hostPath() const override { return path_; }
 
 private:

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,8 +16,8 @@ bool SystemCalls::faked(std::string_view call) {
     return true;
 }
 
-int SystemCalls::open(const char* path, int flags, mode_t mode) {
-    return faked("open") ? -1 : ::open(path, flags, mode);
+int SystemCalls::openAt(int directory, const char* name, int flags, mode_t mode) {
+    return faked("open") ? -1 : ::openat(directory, name, flags, mode);
 }
 
 int SystemCalls::fstat(int fd, struct stat* st) {
@@ -33,8 +32,9 @@ ssize_t SystemCalls::write(int fd, const void* buffer, size_t count) {
     return faked("write") ? -1 : ::write(fd, buffer, count);
 }
 
-int SystemCalls::mkstemp(char* pattern) {
-    return faked("mkstemp") ? -1 : ::mkstemp(pattern);
+int SystemCalls::createNew(int directory, const char* name) {
+    constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    return faked("create") ? -1 : ::openat(directory, name, flags, 0600);
 }
 
 int SystemCalls::close(int fd) {
@@ -45,18 +45,19 @@ int SystemCalls::close(int fd) {
     return ::close(fd);
 }
 
-int SystemCalls::rename(const char* from, const char* to) {
-    return faked("rename") ? -1 : ::rename(from, to);
+int SystemCalls::renameAt(int directory, const char* from, const char* to) {
+    return faked("rename") ? -1 : ::renameat(directory, from, directory, to);
 }
 
-int SystemCalls::exchange(const char* a, const char* b) {
-    return faked("exchange") ? -1 : swapNames(a, b);
+int SystemCalls::exchangeAt(int directory, const char* a, const char* b) {
+    return faked("exchange") ? -1 : swapNamesAt(directory, a, b);
 }
 
-int swapNames(const char* a, const char* b) {
+int swapNamesAt(int directory, const char* a, const char* b) {
 #if defined(__linux__) && defined(RENAME_EXCHANGE)
-    return ::renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE);
+    return ::renameat2(directory, a, directory, b, RENAME_EXCHANGE);
 #else
+    (void)directory;
     (void)a;
     (void)b;
     errno = EINVAL;

@@ -3,6 +3,7 @@
 
 #include "host/file_system.h"
 #include "host/process.h"
+#include "host/run_signals.h"
 #include "host/terminal.h"
 #include "run/invocation.h"
 #include "run/preview.h"
@@ -33,6 +34,8 @@ int printColourDisplay(const Invocation& invocation, FileSystem& fs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ignoreWriteSignals();
+    endRunCleanlyOnTerminationSignals();
     Invocation invocation = parseInvocation(hostCommandLine(argc, argv));
     switch (invocation.mode) {
         case Invocation::Mode::help:

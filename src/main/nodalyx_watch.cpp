@@ -8,6 +8,7 @@
 #include "host/change_watching.h"
 #include "host/file_system.h"
 #include "host/process.h"
+#include "host/run_signals.h"
 #include "host/service_manager.h"
 #include "watch/watch_help.h"
 #include "watch/watch_loop.h"
@@ -15,6 +16,7 @@
 
 int main(int argc, char** argv) {
     using namespace nodalyx;
+    ignoreWriteSignals();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     ParsedWatchOptions parsed = parseWatchOptions(arguments);
     if (parsed.request != InformationRequest::none) {

@@ -24,6 +24,8 @@ public:
     void replaceFiles(std::span<const FileContents> files) override;
     void replaceHostFiles(std::span<const FileContents> files) override;
     std::string hostPathOf(std::string_view path) override { return board_.hostPathOf(path); }
+    // Removing stale temporary files would change the board: this view leaves them.
+    void forgetListings() override { board_.forgetListings(); }
 
     /// What the run would have written, in the order it came, the last of each path only.
     const std::vector<FileContents>& keptFiles() const { return kept_; }

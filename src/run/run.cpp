@@ -87,6 +87,7 @@ Outcome run(const CommandLine& parsed, FileSystem& fs, Console& console) {
 }
 
 Outcome runNode(std::string_view configPath, float node, FileSystem& fs, Console& console) {
+    fs.forgetListings();  // what an earlier run saw of the folders may be out of date
     console.clearScreen();
     if (auto missing = configurationFileMissing(fs, console, configPath)) return *missing;
     if (node == 0) {

@@ -32,6 +32,11 @@ public:
         inner_.replaceHostFiles(files);
     }
     std::string hostPathOf(std::string_view path) override { return inner_.hostPathOf(path); }
+    void removeStaleTemporaries(std::span<const std::string> dosPaths,
+                                std::span<const std::string> hostPaths) override {
+        inner_.removeStaleTemporaries(dosPaths, hostPaths);
+    }
+    void forgetListings() override { inner_.forgetListings(); }
 
 private:
     FileSystem& inner_;

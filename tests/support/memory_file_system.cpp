@@ -28,10 +28,15 @@ std::string describe(std::string_view what, std::string_view path) {
     return std::string(what) + " " + std::string(path) + " (in memory)";
 }
 
+[[noreturn]] void failLocked(std::string_view path) {
+    throw RunError(errc::permissionDenied,
+                   describe("reading", path) + ": another program has locked these bytes");
+}
+
 class MemoryTextFile : public TextFile {
 public:
-    MemoryTextFile(MemoryFileSystem& fs, std::string bytes, std::string path)
-        : fs_(fs), bytes_(std::move(bytes)), path_(std::move(path)) {}
+    MemoryTextFile(MemoryFileSystem& fs, const MemoryFileSystem::File& file, std::string path)
+        : fs_(fs), bytes_(file.bytes), locks_(file), path_(std::move(path)) {}
     std::size_t read(std::span<char> out) override {
         fs_.countOperation("reading", path_);
         std::size_t n = std::min(out.size(), bytes_.size() - pos_);
@@ -39,34 +44,46 @@ public:
         pos_ += n;
         return n;
     }
+    void checkLocks(std::uint64_t offset, std::uint64_t length) override {
+        if (locks_.lockedOver(offset, length)) failLocked(path_);
+    }
     const std::string& hostPath() const override { return path_; }
 
 private:
     MemoryFileSystem& fs_;
-    std::string bytes_;  // the contents as they were when opened
+    std::string bytes_;                    // the contents as they were when opened
+    const MemoryFileSystem::File& locks_;  // live: the locks as they are now
     std::string path_;
     std::size_t pos_ = 0;
 };
 
 class MemoryRecordFile : public RecordFile {
 public:
-    MemoryRecordFile(MemoryFileSystem& fs, const std::string& bytes, std::string path)
-        : fs_(fs), bytes_(bytes), path_(std::move(path)) {}
+    MemoryRecordFile(MemoryFileSystem& fs, const MemoryFileSystem::File& file, std::string path)
+        : fs_(fs), file_(file), path_(std::move(path)) {}
     void read(std::uint64_t offset, std::span<unsigned char> out) override {
         fs_.countOperation("reading", path_);
         std::fill(out.begin(), out.end(), 0);
-        if (offset >= bytes_.size()) return;
-        std::size_t n = std::min<std::uint64_t>(out.size(), bytes_.size() - offset);
-        std::memcpy(out.data(), bytes_.data() + offset, n);
+        const std::string& bytes = file_.bytes;
+        if (offset >= bytes.size()) return;
+        std::size_t n = std::min<std::uint64_t>(out.size(), bytes.size() - offset);
+        if (file_.lockedOver(offset, n)) failLocked(path_);
+        std::memcpy(out.data(), bytes.data() + offset, n);
     }
 
 private:
     MemoryFileSystem& fs_;
-    const std::string& bytes_;  // live: a record file sees writes made while it is open
+    const MemoryFileSystem::File& file_;  // live: a record file sees writes made while open
     std::string path_;
 };
 
 }  // namespace
+
+bool MemoryFileSystem::File::lockedOver(std::uint64_t offset, std::uint64_t length) const {
+    return std::any_of(lockedBytes.begin(), lockedBytes.end(), [&](const auto& lock) {
+        return length > 0 && offset < lock.first + lock.second && lock.first < offset + length;
+    });
+}
 
 std::string MemoryFileSystem::normalise(std::string_view path) {
     std::string normal;
@@ -150,7 +167,7 @@ MemoryFileSystem::File& MemoryFileSystem::openExisting(std::string_view path,
 
 std::unique_ptr<TextFile> MemoryFileSystem::openTextFile(std::string_view path) {
     File& f = openExisting(path, "opening");
-    return std::make_unique<MemoryTextFile>(*this, f.bytes, std::string(path));
+    return std::make_unique<MemoryTextFile>(*this, f, std::string(path));
 }
 
 std::unique_ptr<RecordFile> MemoryFileSystem::openRecordFile(std::string_view path) {
@@ -160,7 +177,7 @@ std::unique_ptr<RecordFile> MemoryFileSystem::openRecordFile(std::string_view pa
         created_.push_back(normal);
     }
     File& f = openExisting(path, "opening");
-    return std::make_unique<MemoryRecordFile>(*this, f.bytes, std::string(path));
+    return std::make_unique<MemoryRecordFile>(*this, f, std::string(path));
 }
 
 void MemoryFileSystem::replaceFiles(std::span<const FileContents> files) {

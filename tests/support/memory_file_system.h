@@ -23,6 +23,10 @@ public:
         bool readOnly = false;
         bool locked = false;  ///< held by another process in a mode that refuses us
         bool hidden = false;
+        /// Byte ranges (offset, length) another process has locked against reading.
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> lockedBytes;
+        /// Whether any of the `length` bytes at `offset` is in a locked range.
+        bool lockedOver(std::uint64_t offset, std::uint64_t length) const;
     };
 
     /// The normal form of a DOS path under which files are kept.

@@ -20,7 +20,12 @@ public:
         pos_ += n;
         return n;
     }
+    void checkLocks(std::uint64_t offset, std::uint64_t length) override {
+        checked.emplace_back(offset, length);
+    }
     const std::string& hostPath() const override { return host_; }
+
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> checked;  ///< ranges asked about
 
 private:
     std::string bytes_;
@@ -28,6 +33,28 @@ private:
     std::size_t pos_ = 0;
     std::string host_ = "/host/file";
 };
+
+/// Every line reports exactly the bytes it consumed, its line end with it, and nothing that
+/// was only read ahead: a lock there must not fail a reading that never uses it.
+TEST(LineReader, AsksAboutLocksOnlyOverTheBytesItConsumed) {
+    using Ranges = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+    for (std::size_t chunk : {1, 3, 4096}) {
+        auto text = std::make_unique<ChunkedText>("COM1:\r\n28800\r\nline 3\r\n", chunk);
+        ChunkedText& file = *text;
+        LineReader reader(std::move(text), "C:\\DOOR.SYS");
+        reader.readLine();
+        reader.readLine();
+        EXPECT_EQ(file.checked, (Ranges{{0, 7}, {7, 7}})) << chunk;
+
+        auto config = std::make_unique<ChunkedText>(std::string("A=1\r\nB\x1A locked"), chunk);
+        ChunkedText& cfg = *config;
+        LineReader configReader(std::move(config), "C:\\CFG");
+        configReader.readLine();
+        configReader.readLine();
+        EXPECT_TRUE(configReader.atEnd());
+        EXPECT_EQ(cfg.checked, (Ranges{{0, 5}, {5, 1}})) << chunk;
+    }
+}
 
 std::vector<std::string> allLines(const std::string& bytes, std::size_t chunk) {
     LineReader reader(std::make_unique<ChunkedText>(bytes, chunk), "C:\\FILE");

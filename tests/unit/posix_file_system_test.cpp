@@ -102,6 +102,23 @@ TEST_F(PosixFileSystemTest, CreatesAMissingRecordFileEmptyAndReadsZerosPastTheEn
     EXPECT_FALSE(std::filesystem::exists(dir / "SF/SFUSERS.DAT"));  // found, not created
 }
 
+TEST_F(PosixFileSystemTest, EachNameIsMatchedInTheFolderTheNameBeforeItLeadsTo) {
+    // "sf" matches the empty folder exactly, so the file is made there, not found in "SF".
+    dir.write("SF/SFWHOSON.DAT", std::string(6, 'x'));
+    std::filesystem::create_directory(dir / "sf");
+    std::array<unsigned char, 6> record{};
+    fs.openRecordFile("D:\\sf\\sfwhoson.dat")->read(0, record);
+    EXPECT_EQ(record, (std::array<unsigned char, 6>{}));
+    EXPECT_TRUE(std::filesystem::exists(dir / "sf/sfwhoson.dat"));
+    EXPECT_EQ(readFile(dir / "SF/SFWHOSON.DAT"), std::string(6, 'x'));
+
+    // Names on the way found exactly, in upper case, or only by a listing (mixed case).
+    dir.write("Work/Node1/Door.Sys", "COM1:\r\n");
+    EXPECT_EQ(firstLine("D:\\WORK\\node1\\DOOR.SYS"), "COM1:");
+    dir.write("UP/CASE/DOOR.SYS", "up\r\n");
+    EXPECT_EQ(firstLine("D:\\up\\case\\door.sys"), "up");
+}
+
 /// Holds an open-file-description lock on a file, as an emulator's file sharing does.
 class HeldLock {
 public:
@@ -140,6 +157,31 @@ TEST_F(PosixFileSystemTest, ConflictingLocksOverTheBytesReadAreSharingViolations
     std::string door = dir.write("SF/DOOR.SYS", "COM1:\r\n28800\r\n");
     HeldLock writeLock(door, F_WRLCK, 0, 3);
     EXPECT_EQ(codeOf([&] { firstLine("D:\\SF\\DOOR.SYS"); }), 70);
+}
+
+TEST_F(PosixFileSystemTest, LocksOnBytesReadAheadButNeverUsedDoNotCount) {
+    // Lines 1 and 2 are all a Speed-mode run reads of a DOOR.SYS; line 5 is locked.
+    std::string door = dir.write("SF/DOOR.SYS", "COM1:\r\n28800\r\n8\r\n1\r\nlocked\r\n");
+    HeldLock lineFive(door, F_WRLCK, 20, 6);
+    auto reader = [&] { return LineReader(fs.openTextFile("D:\\SF\\DOOR.SYS"), "DOOR.SYS"); };
+    EXPECT_EQ(codeOf([&] {
+                  LineReader lines = reader();
+                  lines.readLine();
+                  lines.readLine();
+              }),
+              0);
+    EXPECT_EQ(codeOf([&] {
+                  LineReader lines = reader();
+                  for (int n = 1; n <= 5; ++n)
+                      lines.readLine();
+              }),
+              70);
+    // Bytes after the Ctrl-Z that ends a configuration are never consumed.
+    std::string config = dir.write("WHO.CFG", "NUMNODES=1\r\n\x1A" + std::string(100, ' '));
+    HeldLock pastTheEnd(config, F_WRLCK, 13, 50);
+    LineReader lines(fs.openTextFile("D:\\WHO.CFG"), "WHO.CFG");
+    EXPECT_EQ(codeOf([&] { lines.readLine(); }), 0);
+    EXPECT_TRUE(lines.atEnd());
 }
 
 TEST_F(PosixFileSystemTest, ReplacesFilesWholeKeepingTheirNames) {

@@ -1,0 +1,398 @@
+#include "host/path_walk_posix.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <linux/openat2.h>
+#endif
+
+#include <cerrno>
+#include <ctime>
+
+#include "base/ascii.h"
+#include "base/run_error.h"
+#include "host/host_errors_posix.h"
+
+namespace nodalyx {
+
+namespace {
+
+constexpr int mostLinks = 40;  // as the kernel: more links on one path is a loop
+constexpr uid_t nobody = 65534;
+constexpr std::string_view temporaryPrefix = ".nodalyx-";
+constexpr std::size_t temporaryNameLength = temporaryPrefix.size() + 6;
+constexpr time_t staleSeconds = 10 * 60;
+
+std::string join(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::string joinComponents(const std::vector<std::string>& components, std::size_t from,
+                           std::size_t to) {
+    std::string joined;
+    for (std::size_t i = from; i < to; ++i) {
+        if (!joined.empty()) joined += '/';
+        joined += components[i];
+    }
+    return joined;
+}
+
+/// The key under which the folder reached by the first `depth` components of a plan is kept.
+std::string folderKey(const HostPathPlan& plan, std::size_t depth, bool matchCase) {
+    std::string key = (matchCase ? "c" : "e") + plan.base + '\n';
+    for (std::size_t i = 0; i < depth; ++i)
+        key += plan.components[i] + '\n';
+    return key;
+}
+
+bool isOwnTemporaryName(std::string_view name) {
+    if (name.size() != temporaryNameLength || !name.starts_with(temporaryPrefix)) return false;
+    for (char c : name.substr(temporaryPrefix.size())) {
+        if (!isAsciiLetter(c) && (c < '0' || c > '9')) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> splitLinkText(const std::string& text) {
+    std::vector<std::string> components;
+    std::string current;
+    for (char c : text) {
+        if (c != '/') {
+            current += c;
+        } else if (!current.empty()) {
+            components.push_back(std::move(current));
+            current.clear();
+        }
+    }
+    if (!current.empty()) components.push_back(std::move(current));
+    return components;
+}
+
+std::string readLinkText(int folder, const std::string& name) {
+    std::string text(256, '\0');
+    for (;;) {
+        ssize_t n = ::readlinkat(folder, name.c_str(), text.data(), text.size());
+        if (n < 0) return {};
+        if (static_cast<std::size_t>(n) < text.size()) {
+            text.resize(static_cast<std::size_t>(n));
+            return text;
+        }
+        text.resize(text.size() * 2);
+    }
+}
+
+int openWholeAt(int folder, const std::string& rest, int flags) {
+#if defined(__linux__) && defined(SYS_openat2) && defined(RESOLVE_NO_SYMLINKS)
+    static bool missing = false;  // a kernel without openat2: walk every time
+    if (missing) return -1;
+    struct open_how how {};
+    how.flags = static_cast<std::uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    int fd;
+    do {
+        fd = static_cast<int>(::syscall(SYS_openat2, folder, rest.c_str(), &how, sizeof how));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && (errno == ENOSYS || errno == E2BIG)) missing = true;
+    return fd;
+#else
+    (void)folder;
+    (void)rest;
+    (void)flags;
+    return -1;
+#endif
+}
+
+std::shared_ptr<Folder> makeFolder(int fd, std::string host) {
+    auto folder = std::make_shared<Folder>();
+    folder->fd = FileDescriptor(fd);
+    folder->host = std::move(host);
+    return folder;
+}
+
+/// A folder on the way is missing: "path not found", naming the whole path below the last
+/// folder found.
+[[noreturn]] void missingFolder(const Folder& found, const std::vector<std::string>& components,
+                                std::size_t missing, WalkPurpose purpose) {
+    std::string host = found.host;
+    for (std::size_t i = missing; i < components.size(); ++i)
+        host = join(host, components[i]);
+    fail(ENOENT, purpose.what, purpose.written, host, false);
+}
+
+}  // namespace
+
+int PathWalker::openWhole(const HostPathPlan& plan, int flags, WalkPurpose purpose) {
+    std::size_t n = plan.components.size();
+    if (n == 0) return -1;
+    for (std::size_t depth = n - 1; depth > 0; --depth) {
+        auto kept = folders_.find(folderKey(plan, depth, true));
+        if (kept != folders_.end()) {
+            return openWholeAt(kept->second->fd.get(), joinComponents(plan.components, depth, n),
+                               flags);
+        }
+    }
+    return openWholeAt(start(plan, purpose)->fd.get(), joinComponents(plan.components, 0, n),
+                       flags);
+}
+
+FolderRef PathWalker::start(const HostPathPlan& plan, WalkPurpose purpose) {
+    std::string key = folderKey(plan, 0, true);
+    auto kept = folders_.find(key);
+    if (kept != folders_.end()) return kept->second;
+    FolderRef folder;
+    if (plan.base.empty()) {
+        folder = makeFolder(AT_FDCWD, "");
+    } else {
+        int fd = ::open(plan.base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) fail(errno, purpose.what, purpose.written, plan.base, false);
+        folder = makeFolder(fd, plan.base);
+    }
+    folders_[key] = folder;
+    folders_[folderKey(plan, 0, false)] = folder;
+    return folder;
+}
+
+Found PathWalker::walk(const HostPathPlan& plan, bool matchCase, WalkPurpose purpose) {
+    std::size_t n = plan.components.size();
+    std::size_t folders = n == 0 ? 0 : n - 1;
+    std::size_t depth = folders;
+    FolderRef folder;
+    for (;; --depth) {
+        auto kept = folders_.find(folderKey(plan, depth, matchCase));
+        if (kept != folders_.end()) {
+            folder = kept->second;
+            break;
+        }
+        if (depth == 0) {
+            folder = start(plan, purpose);
+            break;
+        }
+    }
+    if (depth < folders) {
+        std::string rest = joinComponents(plan.components, depth, folders);
+        int fd = openWholeAt(folder->fd.get(), rest, O_PATH | O_DIRECTORY);
+        if (fd >= 0) {
+            folder = makeFolder(fd, join(folder->host, rest));
+            depth = folders;
+            folders_[folderKey(plan, depth, matchCase)] = folder;
+        }
+    }
+    for (; depth < folders; ++depth) {
+        FolderRef next = enter(folder, plan.components[depth], matchCase, purpose, 0);
+        if (!next) missingFolder(*folder, plan.components, depth, purpose);
+        folder = std::move(next);
+        folders_[folderKey(plan, depth + 1, matchCase)] = folder;
+    }
+    if (n == 0) {
+        Found found{folder, ".", folder->host.empty() ? "." : folder->host, true, {}};
+        if (::fstat(folder->fd.get(), &found.st) != 0) ::stat(".", &found.st);
+        return found;
+    }
+    return finish(folder, plan.components[n - 1], matchCase, purpose, 0);
+}
+
+FolderRef PathWalker::enter(const FolderRef& folder, const std::string& name, bool matchCase,
+                            WalkPurpose purpose, int depth) {
+    constexpr int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    std::string host = join(folder->host, name);
+    int fd = ::openat(folder->fd.get(), name.c_str(), flags);
+    if (fd >= 0) return makeFolder(fd, host);
+    int error = errno;
+    std::string found = name;
+    if (error == ENOENT) {
+        std::optional<Match> match = matchName(*folder, name, matchCase, true, purpose);
+        if (!match) return nullptr;
+        found = match->name;
+        host = join(folder->host, found);
+        fd = ::openat(folder->fd.get(), found.c_str(), flags);
+        if (fd >= 0) return makeFolder(fd, host);
+        error = errno;
+    }
+    if (error != ENOTDIR && error != ELOOP) fail(error, purpose.what, purpose.written, host, false);
+    struct stat st {};
+    if (::fstatat(folder->fd.get(), found.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISLNK(st.st_mode)) {
+        refuse(errc::pathNotFound, purpose.what, purpose.written, host, "not a folder");
+    }
+    Found target = followLink(folder, found, purpose, depth + 1);
+    if (!target.exists || !S_ISDIR(target.st.st_mode)) {
+        refuse(errc::pathNotFound, purpose.what, purpose.written, host,
+               "the link does not lead to a folder");
+    }
+    fd = ::openat(target.folder->fd.get(), target.name.c_str(), flags);
+    if (fd < 0) fail(errno, purpose.what, purpose.written, target.host, false);
+    return makeFolder(fd, target.host);
+}
+
+Found PathWalker::finish(const FolderRef& folder, const std::string& name, bool matchCase,
+                         WalkPurpose purpose, int depth) {
+    std::optional<Match> match = matchName(*folder, name, matchCase, false, purpose);
+    if (!match) return {folder, name, join(folder->host, name), false, {}};
+    if (S_ISLNK(match->st.st_mode)) return followLink(folder, match->name, purpose, depth + 1);
+    return {folder, match->name, join(folder->host, match->name), true, match->st};
+}
+
+Found PathWalker::followLink(const FolderRef& folder, const std::string& name, WalkPurpose purpose,
+                             int depth) {
+    std::string host = join(folder->host, name);
+    if (depth > mostLinks) fail(ELOOP, purpose.what, purpose.written, host);
+    struct stat link {};
+    if (::fstatat(folder->fd.get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
+        fail(errno, purpose.what, purpose.written, host);
+    }
+    struct stat target {};
+    bool targetFound = ::fstatat(folder->fd.get(), name.c_str(), &target, 0) == 0;
+    std::string text = readLinkText(folder->fd.get(), name);
+    uid_t owner = link.st_uid;
+    bool trusted = owner != nobody &&
+                   (owner == 0 || owner == ::geteuid() || (targetFound && target.st_uid == owner));
+    if (!trusted) {
+        refuse(errc::permissionDenied, purpose.what, purpose.written, host,
+               "the symbolic link " + host + " is owned by user " + std::to_string(owner) +
+                   " and points to " + text +
+                   (targetFound ? ", owned by user " + std::to_string(target.st_uid)
+                                : ", which does not exist") +
+                   "; a link is followed only when its owner is root, the effective user or "
+                   "the owner of what it points to");
+    }
+    std::vector<std::string> components = splitLinkText(text);
+    FolderRef from = folder;
+    if (text.starts_with('/')) {
+        int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) fail(errno, purpose.what, purpose.written, "/");
+        from = makeFolder(fd, "/");
+    }
+    if (components.empty()) {
+        Found found{from, ".", from->host.empty() ? "." : from->host, true, {}};
+        ::fstat(from->fd.get(), &found.st);
+        return found;
+    }
+    for (std::size_t i = 0; i + 1 < components.size(); ++i) {
+        FolderRef next = enter(from, components[i], false, purpose, depth);
+        if (!next) missingFolder(*from, components, i, purpose);
+        from = std::move(next);
+    }
+    return finish(from, components.back(), false, purpose, depth);
+}
+
+std::optional<PathWalker::Match> PathWalker::matchName(const Folder& folder,
+                                                       const std::string& name, bool matchCase,
+                                                       bool exactTried, WalkPurpose purpose) {
+    Match match;
+    auto look = [&](const std::string& candidate) {
+        if (::fstatat(folder.fd.get(), candidate.c_str(), &match.st, AT_SYMLINK_NOFOLLOW) == 0) {
+            match.name = candidate;
+            return true;
+        }
+        if (errno != ENOENT) {
+            fail(errno, purpose.what, purpose.written, join(folder.host, candidate), false);
+        }
+        return false;
+    };
+    if (!exactTried && look(name)) return match;
+    if (!matchCase) return std::nullopt;
+    std::string upper = asciiUpperCase(name);
+    if (upper != name && look(upper)) return match;
+    Listing& listing = listingOf(folder, purpose);
+    auto entry = listing.byUpperName.find(upper);
+    if (entry == listing.byUpperName.end() || entry->second == name || entry->second == upper) {
+        return std::nullopt;
+    }
+    if (look(entry->second)) return match;
+    return std::nullopt;
+}
+
+PathWalker::Listing& PathWalker::listingOf(const Folder& folder, WalkPurpose purpose) {
+    std::string key = folder.host.empty() ? "." : folder.host;
+    struct stat now {};
+    bool known = ::fstat(folder.fd.get(), &now) == 0;
+    auto kept = listings_.find(key);
+    // A listing is used again only while the folder is unchanged since it was made.
+    if (kept != listings_.end() && known && kept->second.changed.tv_sec == now.st_mtim.tv_sec &&
+        kept->second.changed.tv_nsec == now.st_mtim.tv_nsec) {
+        return kept->second;
+    }
+    int fd = ::openat(folder.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (dir == nullptr) {
+        int error = errno;
+        if (fd >= 0) ::close(fd);
+        if (error == EMFILE || error == ENFILE) fail(error, purpose.what, purpose.written, key);
+        refuse(errc::pathFileAccessError, purpose.what, purpose.written, key,
+               "the folder can be entered but not listed, so no name in it can be matched "
+               "without regard to case (" +
+                   reasonOf(error) + ")");
+    }
+    Listing listing;
+    listing.changed = now.st_mtim;
+    if (kept != listings_.end()) listing.swept = kept->second.swept;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        auto [it, added] = listing.byUpperName.try_emplace(asciiUpperCase(name), name);
+        if (!added && name < it->second) it->second = name;
+        if (isOwnTemporaryName(name)) listing.temporaries.emplace_back(name);
+    }
+    int error = errno;
+    ::closedir(dir);
+    if (error != 0) fail(error, purpose.what, purpose.written, key);
+    return listings_[key] = std::move(listing);
+}
+
+void PathWalker::removeStaleTemporaries(const Folder& folder, WalkPurpose purpose) {
+    Listing& listing = listingOf(folder, purpose);
+    if (listing.swept) return;
+    listing.swept = true;
+    time_t now = ::time(nullptr);
+    for (const std::string& name : listing.temporaries) {
+        struct stat st {};
+        if (::fstatat(folder.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (st.st_mtime > now - staleSeconds) continue;
+        ::unlinkat(folder.fd.get(), name.c_str(), 0);
+    }
+}
+
+std::string PathWalker::hostText(const HostPathPlan& plan) {
+    std::string host = plan.base;
+    for (const std::string& component : plan.components) {
+        std::string exact = join(host, component);
+        struct stat st {};
+        if (::lstat(exact.c_str(), &st) == 0) {
+            host = std::move(exact);
+            continue;
+        }
+        std::string upper = join(host, asciiUpperCase(component));
+        if (::lstat(upper.c_str(), &st) == 0) {
+            host = std::move(upper);
+            continue;
+        }
+        std::string match = component;
+        try {
+            Folder folder{FileDescriptor(::open(host.empty() ? "." : host.c_str(),
+                                                O_PATH | O_DIRECTORY | O_CLOEXEC)),
+                          host};
+            if (folder.fd.get() >= 0) {
+                Listing& listing = listingOf(folder, {"watching", component});
+                auto entry = listing.byUpperName.find(asciiUpperCase(component));
+                if (entry != listing.byUpperName.end()) match = entry->second;
+            }
+        } catch (const RunError&) {
+            // An unlistable folder: the name as written; a run reports the folder itself.
+        }
+        host = join(host, match);
+    }
+    return host.empty() ? "." : host;
+}
+
+void PathWalker::forget() {
+    folders_.clear();
+    listings_.clear();
+}
+
+}  // namespace nodalyx

@@ -1,0 +1,100 @@
+// How a path is found on a POSIX host: the whole path in one call that refuses links, else one
+// name at a time from the folder's descriptor, names matched without regard to case, links
+// followed only when their owner is trusted. Listings and folders are kept for one run.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "host/dos_path.h"
+#include "host/file_descriptor_posix.h"
+
+namespace nodalyx {
+
+/// A folder a walk has reached: its descriptor and its host path, for diagnostics.
+struct Folder {
+    FileDescriptor fd;
+    std::string host;  ///< "" for the working directory
+};
+using FolderRef = std::shared_ptr<const Folder>;
+
+/// Where a path leads: the folder that holds its last name, and that name there.
+struct Found {
+    FolderRef folder;
+    std::string name;  ///< the name on the host: the match, or as written when none matched
+    std::string host;  ///< the host path, for diagnostics
+    bool exists = false;
+    struct stat st {};  ///< what is there (never a link: trusted links are followed)
+};
+
+/// What a walk is for, named in its diagnostics: "opening D:\SF\WHO.CFG".
+struct WalkPurpose {
+    std::string_view what;
+    std::string_view written;
+};
+
+/// The paths of one run found on the host. A link met below the start of a path is followed
+/// only when its owner is root, the effective user, or the owner of what it points to (owner
+/// 65534 never counts); otherwise the walk throws RunError 70. The start itself (a drive's
+/// mapped directory, the working directory, "/") is opened as given.
+class PathWalker {
+public:
+    /// Opens the whole path in one call that refuses to pass through any link, with `flags`
+    /// (O_NOFOLLOW and O_CLOEXEC added); -1 when that is not possible, and the caller walks.
+    /// Throws only when the start of the path cannot be opened.
+    int openWhole(const HostPathPlan& plan, int flags, WalkPurpose purpose);
+
+    /// Finds the path one name at a time: each name exactly, then in upper case, then in the
+    /// folder's listing (`matchCase`), or only exactly. A listing is kept for the run and made
+    /// again when the folder has changed since. A missing folder on the way is 76, a
+    /// folder that can be entered but not listed when a listing is needed is 75.
+    Found walk(const HostPathPlan& plan, bool matchCase, WalkPurpose purpose);
+
+    /// Removes, once a run, leftover temporary files of this program's own naming from the
+    /// folder: owned by the effective user and unchanged for more than ten minutes. Uses the
+    /// folder's listing, as a name search there would.
+    void removeStaleTemporaries(const Folder& folder, WalkPurpose purpose);
+
+    /// The host path of a DOS path as names are matched today, missing names as written: for
+    /// watching. Nothing is refused.
+    std::string hostText(const HostPathPlan& plan);
+
+    /// Drops every listing and folder kept: a listing lives for one run at most.
+    void forget();
+
+private:
+    struct Listing {
+        std::unordered_map<std::string, std::string> byUpperName;  ///< first in byte order
+        std::vector<std::string> temporaries;
+        struct timespec changed {};  ///< the folder's change time when it was listed
+        bool swept = false;
+    };
+    struct Match {
+        std::string name;
+        struct stat st {};
+    };
+
+    FolderRef start(const HostPathPlan& plan, WalkPurpose purpose);
+    /// The folder `name` in `folder`, or nullptr when there is none.
+    FolderRef enter(const FolderRef& folder, const std::string& name, bool matchCase,
+                    WalkPurpose purpose, int depth);
+    Found finish(const FolderRef& folder, const std::string& name, bool matchCase,
+                 WalkPurpose purpose, int depth);
+    Found followLink(const FolderRef& folder, const std::string& name, WalkPurpose purpose,
+                     int depth);
+    std::optional<Match> matchName(const Folder& folder, const std::string& name, bool matchCase,
+                                   bool exactTried, WalkPurpose purpose);
+    Listing& listingOf(const Folder& folder, WalkPurpose purpose);
+
+    std::map<std::string, FolderRef> folders_;
+    std::map<std::string, Listing> listings_;
+};
+
+}  // namespace nodalyx

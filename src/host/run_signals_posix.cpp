@@ -1,0 +1,116 @@
+#include "host/run_signals.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <utility>
+
+#include "host/pending_temporaries_posix.h"
+
+namespace nodalyx {
+
+namespace {
+
+constexpr int terminationSignalList[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2};
+
+struct Slot {
+    std::atomic<bool> used{false};
+    std::atomic<bool> ready{false};
+    int folder = -1;
+    char name[32] = {};
+};
+
+std::array<Slot, 16> slots;
+
+extern "C" void endRun(int signal) {
+    removePendingTemporaries();
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+}
+
+}  // namespace
+
+PendingTemporary::PendingTemporary(int folder, const char* name) {
+    if (::strlen(name) >= sizeof slots[0].name) return;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        bool expected = false;
+        if (!slots[i].used.compare_exchange_strong(expected, true)) continue;
+        slots[i].folder = folder;
+        ::strcpy(slots[i].name, name);
+        slots[i].ready.store(true);
+        slot_ = static_cast<int>(i);
+        return;
+    }
+}
+
+PendingTemporary::PendingTemporary(PendingTemporary&& other) noexcept
+    : slot_(std::exchange(other.slot_, -1)) {}
+
+PendingTemporary& PendingTemporary::operator=(PendingTemporary&& other) noexcept {
+    if (this != &other) {
+        this->~PendingTemporary();
+        slot_ = std::exchange(other.slot_, -1);
+    }
+    return *this;
+}
+
+PendingTemporary::~PendingTemporary() {
+    if (slot_ < 0) return;
+    Slot& slot = slots[static_cast<std::size_t>(slot_)];
+    slot.ready.store(false);
+    slot.used.store(false);
+    slot_ = -1;
+}
+
+void removePendingTemporaries() {
+    for (Slot& slot : slots) {
+        if (slot.ready.load()) ::unlinkat(slot.folder, slot.name, 0);
+    }
+}
+
+sigset_t terminationSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : terminationSignalList)
+        sigaddset(&set, signal);
+    return set;
+}
+
+TerminationSignalsHeld::TerminationSignalsHeld() {
+    sigset_t set = terminationSignals();
+    ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+}
+
+TerminationSignalsHeld::~TerminationSignalsHeld() {
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+void ignoreWriteSignals() {
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+void endRunCleanlyOnTerminationSignals() {
+    for (int signal : terminationSignalList) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = endRun;
+        action.sa_mask = terminationSignals();
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+}  // namespace nodalyx
