@@ -21,7 +21,8 @@ std::string writeWebStatus(FileSystem& fs, const std::string& configPath, const 
             files.push_back({web.jsonPath, whosOnlineJson(state, web.generatedAt)});
         }
         if (!web.htmlPath.empty()) {
-            files.push_back({web.htmlPath, whosOnlineHtml(state, web.refreshSeconds)});
+            files.push_back(
+                {web.htmlPath, whosOnlineHtml(state, web.refreshSeconds, web.generatedAt)});
         }
         fs.replaceHostFiles(files);
     } catch (const RunError& error) {

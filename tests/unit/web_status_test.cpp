@@ -35,10 +35,16 @@ RunState webBoard() {
     return state;
 }
 
+bool isNull(const Json& value) {
+    return value.kind == Json::Kind::null;
+}
+
 TEST(WebStatus, JsonReadsBackFieldByField) {
     std::string text = whosOnlineJson(webBoard(), "2026-12-22T18:30:00+01:00");
     ASSERT_TRUE(isUtf8(text));
     Json json = JsonReader::parse(text);
+    EXPECT_EQ(json["version"].kind, Json::Kind::number);
+    EXPECT_EQ(json["version"].number, 1);
     EXPECT_EQ(json["board"].string, "Harbour & \"Light\" <BBS>");
     EXPECT_EQ(json["lastColumnKind"].string, "speed");
     EXPECT_EQ(json["generated"].string, "2026-12-22T18:30:00+01:00");
@@ -48,26 +54,81 @@ TEST(WebStatus, JsonReadsBackFieldByField) {
     EXPECT_TRUE(ann["hasCaller"].boolean);
     EXPECT_EQ(ann["name"].string, "Ann Example");
     EXPECT_EQ(ann["location"].string, "Lakeside, ON");
+    EXPECT_TRUE(isNull(ann["message"]));
     EXPECT_EQ(ann["activity"].string, "Operating A Door");
-    EXPECT_EQ(ann["calls"].string, "   42");
+    EXPECT_EQ(ann["activityCode"].string, "D");
+    EXPECT_EQ(ann["calls"].kind, Json::Kind::number);
+    EXPECT_EQ(ann["calls"].number, 42);
+    EXPECT_EQ(ann["callsText"].string, "   42");
     EXPECT_EQ(ann["lastColumn"].string, "28800");
+    EXPECT_EQ(ann["lastColumnValue"].kind, Json::Kind::number);
+    EXPECT_EQ(ann["lastColumnValue"].number, 28800);
+    // The hidden user's node shows no caller: null wherever the display shows N/A.
     const Json& hidden = json["nodes"][1];
     EXPECT_FALSE(hidden["hasCaller"].boolean);
-    EXPECT_EQ(hidden["name"].string, "No Caller On This Node");
-    EXPECT_EQ(hidden["location"].string, "No Message In Config File");
+    for (const char* field :
+         {"name", "location", "message", "activityCode", "calls", "lastColumnValue"}) {
+        EXPECT_TRUE(isNull(hidden[field])) << field;
+    }
+    EXPECT_EQ(hidden["activity"].string, "None");
+    EXPECT_EQ(hidden["callsText"].string, "  N/A");
+    EXPECT_EQ(hidden["lastColumn"].string, "  N/A");
     EXPECT_EQ(text.find("Hidden Sysop"), std::string::npos);
-    EXPECT_EQ(json["nodes"][2]["location"].string, "Back at 6");
+    EXPECT_EQ(json["nodes"][2]["message"].string, "Back at 6");
+    EXPECT_TRUE(isNull(json["nodes"][2]["location"]));
     const Json& odd = json["nodes"][3];
     EXPECT_EQ(odd["name"].string, "<script>x</script>&\"M\xC3\xBCl\\");  // 0x81 is ü
     EXPECT_EQ(odd["location"].string, "Tab here");
     EXPECT_EQ(odd["activity"].string, "Unknown Activity");
+    EXPECT_EQ(odd["activityCode"].string, "x");
+    EXPECT_EQ(odd["calls"].number, 1);
     EXPECT_EQ(odd["lastColumn"].string, " 9600");
+    EXPECT_EQ(odd["lastColumnValue"].number, 9600);
+}
+
+/// The values behind the display's texts: a number or yes/no exactly where the text shows one.
+TEST(WebStatus, ValuesFollowTheDisplayTexts) {
+    struct Case {
+        const char* operMode;
+        const char* modeText;
+        const char* callsText;
+        const char* lastColumnValue;  ///< as JSON
+        const char* calls;
+    };
+    const Case cases[] = {
+        {"S", "   20", "   42", "20", "42"},       {"S", "12000", "32768", "12000", "32768"},
+        {"S", "   -5", "    1", "-5", "1"},        {"S", "*****", "  N/A", "null", "null"},
+        {"C", "28800", "10000", "28800", "10000"}, {"C", "Local", "    1", "null", "1"},
+        {"C", " 96a0", "    1", "null", "1"},      {"C", "  300", "    1", "300", "1"},
+        {"M", "  Yes", "    1", "true", "1"},      {"M", "   No", "    1", "false", "1"},
+        {"M", "  N/A", "  N/A", "null", "null"},
+    };
+    for (const Case& c : cases) {
+        RunState state;
+        state.settings.NUMNODES = 1;
+        state.settings.OPERMODE = c.operMode;
+        state.nodes.row(1).modeText.store(c.modeText);
+        state.nodes.row(1).callsText.store(c.callsText);
+        std::string json = whosOnlineJson(state, "t");
+        const Json& node = JsonReader::parse(json)["nodes"][0];
+        const Json& value = node["lastColumnValue"];
+        std::string shown = isNull(value) ? "null"
+                            : value.kind == Json::Kind::boolean
+                                ? (value.boolean ? "true" : "false")
+                                : std::to_string(static_cast<long>(value.number));
+        EXPECT_EQ(shown, c.lastColumnValue) << c.operMode << c.modeText;
+        std::string calls = isNull(node["calls"])
+                                ? "null"
+                                : std::to_string(static_cast<long>(node["calls"].number));
+        EXPECT_EQ(calls, c.calls) << c.callsText;
+    }
 }
 
 TEST(WebStatus, JsonOfABoardWithoutNodes) {
     RunState state;
     Json json = JsonReader::parse(whosOnlineJson(state, "t"));
     EXPECT_EQ(json["nodes"].array.size(), 0u);
+    EXPECT_EQ(json["version"].number, 1);
     EXPECT_EQ(json["board"].string, "The VELLORAN BBS");
     EXPECT_EQ(json["lastColumnKind"].string, "level");
 }
@@ -77,7 +138,7 @@ TEST(WebStatus, JsonStringsEscapeWhatMust) {
 }
 
 TEST(WebStatus, HtmlEscapesEveryHostText) {
-    std::string html = whosOnlineHtml(webBoard(), 30);
+    std::string html = whosOnlineHtml(webBoard(), 30, "2026-12-22T18:30:00+01:00");
     EXPECT_EQ(html.find("<script>"), std::string::npos);
     EXPECT_NE(html.find("&lt;script&gt;x&lt;/script&gt;&amp;&quot;M\xC3\xBCl\\"),
               std::string::npos);
@@ -85,6 +146,17 @@ TEST(WebStatus, HtmlEscapesEveryHostText) {
                         "&lt;BBS&gt;</title>"),
               std::string::npos);
     EXPECT_NE(html.find("<meta http-equiv=\"refresh\" content=\"30\">"), std::string::npos);
+    // The narrow screens' list shows the same texts, escaped as well.
+    EXPECT_NE(html.find("<li><span class=\"caller\">Node 4: &lt;script&gt;x&lt;/script&gt;"
+                        "&amp;&quot;M\xC3\xBCl\\</span><br>Tab here<br>Unknown Activity &middot; "
+                        "Calls     1 &middot; Speed  9600</li>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<meta name=\"viewport\" content=\"width=device-width, "
+                        "initial-scale=1\">"),
+              std::string::npos);
+    EXPECT_NE(html.find("Status of <time datetime=\"2026-12-22T18:30:00+01:00\">2026-12-22 "
+                        "18:30:00+01:00</time>"),
+              std::string::npos);
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_EQ(html.find("http://"), std::string::npos);
     EXPECT_EQ(html.find("https://"), std::string::npos);
