@@ -30,6 +30,10 @@ public:
     virtual std::string changedFile() const { return {}; }
     /// How changes are found, for the log: "inotify", "polling every 2 s".
     virtual std::string method() const { return {}; }
+    /// Whether a stop has arrived that wait() has not yet reported, asked between the files of
+    /// a rebuild so that a long one ends soon after. A watcher that cannot tell says no, and
+    /// its rebuilds then run to their end before the stop is seen.
+    virtual bool stopRequested() { return false; }
 };
 
 }  // namespace nodalyx

@@ -130,9 +130,16 @@ DisplayFiles buildDisplayFiles(const RunState& state) {
 }
 
 void writeDisplayFiles(FileSystem& fs, const RunState& state) {
-    DisplayFiles files = buildDisplayFiles(state);
+    writeDisplayFiles(fs, buildDisplayFiles(state));
+}
+
+void writeDisplayFiles(FileSystem& fs, DisplayFiles files) {
     const std::string besideDisplayFiles[] = {files.plainPath};
     fs.removeStaleTemporaries(besideDisplayFiles, {});
+    replaceDisplayFiles(fs, std::move(files));
+}
+
+void replaceDisplayFiles(FileSystem& fs, DisplayFiles files) {
     const FileContents contents[] = {{files.plainPath, std::move(files.plain)},
                                      {files.colourPath, std::move(files.colour)}};
     fs.replaceFiles(contents);

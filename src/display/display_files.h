@@ -20,8 +20,15 @@ struct DisplayFiles {
 /// title is too long to centre (49 characters or more); nothing is written then.
 DisplayFiles buildDisplayFiles(const RunState& state);
 
-/// Builds both display files and replaces the old ones together, so that a failure leaves
-/// both as they were.
+/// Replaces the old display files with both new ones together, so that a failure leaves both
+/// as they were.
+void replaceDisplayFiles(FileSystem& fs, DisplayFiles files);
+
+/// A run's writing of its display files: leftover temporary files beside them are removed
+/// first, then both are replaced.
+void writeDisplayFiles(FileSystem& fs, DisplayFiles files);
+
+/// Builds both display files and writes them.
 void writeDisplayFiles(FileSystem& fs, const RunState& state);
 
 }  // namespace nodalyx

@@ -39,6 +39,13 @@ void requestStop(int) {
     stopRequested = true;
 }
 
+/// Whether SIGINT or SIGTERM is blocked and waiting to be taken.
+bool stopSignalPending() {
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return false;
+    return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1;
+}
+
 /// Polling: a file's modification time, size and identity, compared every interval.
 class PollingWatcher : public ChangeWatcher {
 public:
@@ -56,7 +63,7 @@ public:
     }
     Event wait(std::chrono::milliseconds timeout) override {
         auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!stopRequested) {
+        while (!stopRequested()) {
             if (changed()) return Event::completed;
             auto left = deadline - std::chrono::steady_clock::now();
             if (left <= std::chrono::milliseconds(0)) return Event::timeout;
@@ -70,6 +77,7 @@ public:
     std::string method() const override {
         return "polling every " + std::to_string(interval_.count()) + " ms";
     }
+    bool stopRequested() override { return nodalyx::stopRequested || stopSignalPending(); }
 
 private:
     struct State {
@@ -160,6 +168,7 @@ public:
     }
     std::string changedFile() const override { return changed_; }
     std::string method() const override { return "inotify"; }
+    bool stopRequested() override { return stopSignalPending(); }
 
 private:
     /// The strongest event among those queued now: a stop, then a completed change, then one in

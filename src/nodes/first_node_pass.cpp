@@ -21,11 +21,13 @@ void readUserRecord(RecordFile& users, NodeRow& row, std::int16_t userIndex) {
     row.callCount = record.callCount;
 }
 
-void firstNodePass(FileSystem& fs, RunState& state) {
+void firstNodePass(FileSystem& fs, RunState& state, int* reached) {
+    if (reached != nullptr) *reached = 0;
     auto users = fs.openRecordFile(userFilePath(state.settings.WORKPATH));
     const float numNodes = state.settings.NUMNODES;
     const double hiddenIndex = hiddenIndexOf(state.settings);
     for (int n = 1; n <= numNodes; ++n) {
+        if (reached != nullptr) *reached = n;
         NodeRow& row = state.nodes.row(n);
         if (nodeCaseOf(row.userIndex, n, state.commandNode, hiddenIndex) ==
             NodeCase::visibleCaller) {

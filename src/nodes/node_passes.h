@@ -15,8 +15,9 @@ namespace nodalyx {
 void readWhosOnline(FileSystem& fs, RunState& state);
 
 /// The first pass: with the user file open, reads each visible caller's user record and
-/// assembles every node's row. Throws RunError 63 for a user index of 32767.
-void firstNodePass(FileSystem& fs, RunState& state);
+/// assembles every node's row. Throws RunError 63 for a user index of 32767. With `reached`,
+/// it holds the node the pass has come to (0 before the first), so that a failure tells where.
+void firstNodePass(FileSystem& fs, RunState& state, int* reached = nullptr);
 
 /// Stores the name, location, level and calls of the user with index `userIndex` into `row`.
 void readUserRecord(RecordFile& users, NodeRow& row, std::int16_t userIndex);

@@ -4,10 +4,11 @@
 #include <optional>
 
 #include "base/run_error.h"
+#include "config/configuration_file.h"
 #include "console/error_trap.h"
 #include "console/screens.h"
 #include "display/display_files.h"
-#include "nodes/board.h"
+#include "run/board_read.h"
 #include "run/command_line.h"
 
 namespace nodalyx {
@@ -36,12 +37,10 @@ Outcome syntaxScreen(Console& console, CommandLine::Form form) {
 /// Everything after the start-up checks: the configuration, the board's files, the node
 /// passes and both display files.
 void runSteps(FileSystem& fs, Console& console, std::string_view configPath, float commandNode) {
-    RunState state;
-    state.commandNode = commandNode;
-    readBoardConfiguration(fs, configPath, state);
+    BoardRead board = boardFromConfiguration(readConfiguration(fs, configPath));
     showTitleBanner(console);
-    passOverNodes(fs, state);
-    writeDisplayFiles(fs, state);
+    readBoardFiles(fs, board);
+    writeDisplayFiles(fs, renderNode(fs, board, commandNode));
 }
 
 Outcome trapped(Console& console, int code, std::string_view detail) {
@@ -62,8 +61,14 @@ std::optional<Outcome> configurationFileMissing(FileSystem& fs, Console& console
 
 Outcome runChecked(FileSystem& fs, Console& console, std::string_view configPath,
                    float commandNode) {
+    return runTrapped(console, [&] { runSteps(fs, console, configPath, commandNode); });
+}
+
+}  // namespace
+
+Outcome runTrapped(Console& console, const std::function<void()>& steps) {
     try {
-        runSteps(fs, console, configPath, commandNode);
+        steps();
     } catch (const RunError& error) {
         return trapped(console, error.code(), error.detail());
     } catch (const std::bad_alloc&) {
@@ -73,8 +78,6 @@ Outcome runChecked(FileSystem& fs, Console& console, std::string_view configPath
     }
     return {};
 }
-
-}  // namespace
 
 Outcome run(std::string_view commandLine, FileSystem& fs, Console& console) {
     return run(parseCommandLine(commandLine), fs, console);

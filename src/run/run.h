@@ -2,6 +2,7 @@
 // configuration path and a node number (the watcher), to both display files or a screen.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,10 @@ Outcome run(const CommandLine& commandLine, FileSystem& fs, Console& console);
 /// syntax is checked: the configuration file must be an ordinary file and `node` not 0, else
 /// their start-up screens are shown.
 Outcome runNode(std::string_view configPath, float node, FileSystem& fs, Console& console);
+
+/// The run-time steps of a run under the error trap: a RunError they throw (or a failed
+/// allocation, or any other failure) ends on its error screen on `console`, and the outcome
+/// describes it.
+Outcome runTrapped(Console& console, const std::function<void()>& steps);
 
 }  // namespace nodalyx

@@ -1,28 +1,86 @@
 #include "watch/rebuild.h"
 
-#include <algorithm>
-#include <cmath>
-
+#include "base/number_text.h"
 #include "base/run_error.h"
 #include "config/configuration_file.h"
+#include "console/console.h"
 #include "nodes/board.h"
 #include "run/run.h"
 #include "web/web_status.h"
 
 namespace nodalyx {
 
-std::string writeWebStatus(FileSystem& fs, const std::string& configPath, const WebOutputs& web) {
+namespace {
+
+constexpr std::string_view prefix = "nodalyx-watch: ";
+
+/// The nodes a pass visits: 1 to NUMNODES.
+int passNodes(const Settings& settings) {
+    int nodes = 0;
+    while (nodes + 1 <= settings.NUMNODES)
+        ++nodes;
+    return nodes;
+}
+
+/// Every node's display files from the board's one read, each as its own run leaves them.
+void rebuildNodes(StoppableFileSystem& fs, const BoardRead& board, int nodes,
+                  RebuildReport& report) {
+    Console console;
+    for (int n = 1; n <= nodes; ++n) {
+        fs.checkForStop();
+        Outcome outcome = runTrapped(console, [&] {
+            replaceDisplayFiles(fs, renderNode(fs, board, static_cast<float>(n)));
+        });
+        ++report.nodes;
+        if (outcome.exitStatus != Outcome::written) {
+            report.failures.push_back({n, outcome.screenTitle, outcome.diagnostic});
+        }
+    }
+}
+
+void rebuildBoard(StoppableFileSystem& fs, const std::string& configPath, const WebOutputs* web,
+                  RebuildReport& report) {
+    report.watchedFiles = {configPath};
+    Configuration configuration;
     try {
-        RunState state;  // commandNode 0: no node is the command-line node
-        readBoardConfiguration(fs, configPath, state);
-        passOverNodes(fs, state);
+        configuration = readConfiguration(fs, configPath);
+    } catch (const RunError& error) {
+        report.configurationError = std::string(prefix) + describe(error);
+        return;
+    }
+    report.configurationRead = true;
+    BoardRead board;
+    try {
+        board = boardFromConfiguration(configuration);
+    } catch (const RunError& error) {
+        report.boardError = std::string(prefix) + describe(error);
+        report.watchedFiles = boardSourceFiles(configuration, configPath, 0);
+        return;
+    }
+    const int nodes = passNodes(board.firstPass.settings);
+    report.watchedFiles = boardSourceFiles(configuration, configPath, nodes);
+    readBoardFiles(fs, board);
+    rebuildNodes(fs, board, nodes, report);
+    if (nodes == 0) {
+        report.boardError = std::string(prefix) + "the configuration's NUMNODES is" +
+                            numberText(board.firstPass.settings.NUMNODES) +
+                            ": there is no node to rebuild";
+    }
+    if (web != nullptr) report.webError = writeWebStatus(fs, board, *web);
+}
+
+}  // namespace
+
+std::string writeWebStatus(FileSystem& fs, const BoardRead& board, const WebOutputs& web) {
+    try {
+        if (board.failure) throw *board.failure;
         std::vector<FileContents> files;
         if (!web.jsonPath.empty()) {
-            files.push_back({web.jsonPath, whosOnlineJson(state, web.generatedAt)});
+            files.push_back({web.jsonPath, whosOnlineJson(board.finished, web.generatedAt)});
         }
         if (!web.htmlPath.empty()) {
-            files.push_back(
-                {web.htmlPath, whosOnlineHtml(state, web.refreshSeconds, web.generatedAt)});
+            files.push_back({web.htmlPath,
+                             whosOnlineHtml(board.finished, web.refreshSeconds, web.generatedAt)});
         }
         fs.replaceHostFiles(files);
     } catch (const RunError& error) {
@@ -31,32 +89,17 @@ std::string writeWebStatus(FileSystem& fs, const std::string& configPath, const 
     return "";
 }
 
-RebuildReport rebuildAllNodes(FileSystem& fs, const std::string& configPath,
-                              const WebOutputs* web) {
+RebuildReport rebuildAllNodes(FileSystem& fs, const std::string& configPath, const WebOutputs* web,
+                              const StopQuery& stopRequested) {
     RebuildReport report;
-    Configuration configuration;
+    StoppableFileSystem stoppable(fs, stopRequested);
+    // What the file system knows of the folders from an earlier rebuild may be out of date.
+    stoppable.forgetListings();
     try {
-        configuration = readConfiguration(fs, configPath);
-    } catch (const RunError& error) {
-        report.configurationError = "nodalyx-watch: " + describe(error);
-        report.watchedFiles = {configPath};
-        return report;
+        rebuildBoard(stoppable, configPath, web, report);
+    } catch (const RebuildStopped&) {
+        report.stopped = true;
     }
-    report.configurationRead = true;
-    float numNodes = configuration.settings.NUMNODES;
-    int nodes = std::isfinite(numNodes) && numNodes >= 1 ? static_cast<int>(numNodes) : 0;
-    // A NUMNODES beyond the table fails every run the same way; one run shows why.
-    if (nodes > maxNodes) nodes = 1;
-    report.watchedFiles = boardSourceFiles(configuration, configPath, nodes);
-    for (int n = 1; n <= nodes; ++n) {
-        Console console;
-        Outcome outcome = runNode(configPath, static_cast<float>(n), fs, console);
-        ++report.nodes;
-        if (outcome.exitStatus != Outcome::written) {
-            report.failures.push_back({n, outcome.screenTitle, outcome.diagnostic});
-        }
-    }
-    if (web != nullptr) report.webError = writeWebStatus(fs, configPath, *web);
     return report;
 }
 

@@ -1,14 +1,17 @@
-// One rebuild of every node of a board, the web status with it, and its log line.
+// One rebuild of every node of a board from one read of its files, and the web status with it.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "base/file_system.h"
+#include "run/board_read.h"
+#include "watch/stoppable_file_system.h"
 
 namespace nodalyx {
 
-/// A node whose display files could not be rebuilt, and why.
+/// A node whose display files could not be rebuilt, and why: the screen and the diagnostic
+/// its own run ("nodalyx CONFIG N") would give.
 struct NodeFailure {
     int node;
     std::string screenTitle;
@@ -19,10 +22,19 @@ struct NodeFailure {
 struct RebuildReport {
     bool configurationRead = false;
     std::string configurationError;  ///< the diagnostic when the configuration could not be read
-    int nodes = 0;                   ///< nodes rebuilt (successfully or not)
+    /// Why no node was rebuilt although the configuration was read: a NUMNODES every run refuses
+    /// (error 9), or one below 1. A rebuild of no node is a failure.
+    std::string boardError;
+    int nodes = 0;  ///< nodes rebuilt (successfully or not)
     std::vector<NodeFailure> failures;
     std::vector<std::string> watchedFiles;  ///< DOS paths whose change calls for a rebuild
     std::string webError;  ///< why the web status could not be written, empty when it was
+    bool stopped = false;  ///< a stop was asked for, and the rebuild ended before its end
+
+    /// Whether any part of the board could not be brought up to date.
+    bool failed() const {
+        return !configurationRead || !boardError.empty() || !failures.empty() || !webError.empty();
+    }
 };
 
 /// The web status files to write with every rebuild (paths empty for none).
@@ -34,15 +46,19 @@ struct WebOutputs {
 };
 
 /// Rebuilds, for every node N from 1 to NUMNODES, the display files that "nodalyx CONFIG N"
-/// writes, by the same run in this process. A failing node does not stop the others; its
-/// display files keep their previous contents.
-/// With `web`, the JSON status and HTML page are written too, both at once, from a run in
-/// which no node is the command-line node.
+/// writes, byte for byte and failures included, from one read of the configuration, the
+/// who's-online file, the user file and each DOOR.SYS needed. A failing node keeps its display
+/// files as they were and does not stop the others.
+/// With `web`, the JSON status and HTML page are written too, both at once, from the same
+/// read, with no node as the command-line node.
+/// `stopRequested` is asked before every node and every file operation: once it says yes, the
+/// rebuild ends at once, between two files, and the report says it stopped.
 RebuildReport rebuildAllNodes(FileSystem& fs, const std::string& configPath,
-                              const WebOutputs* web = nullptr);
+                              const WebOutputs* web = nullptr,
+                              const StopQuery& stopRequested = nullptr);
 
-/// Writes the JSON status and the HTML page of the board; an error text when they could not
-/// be written (the old files then stay as they were).
-std::string writeWebStatus(FileSystem& fs, const std::string& configPath, const WebOutputs& web);
+/// Writes the JSON status and the HTML page of a board from its read; an error text when they
+/// could not be written (the old files then stay as they were).
+std::string writeWebStatus(FileSystem& fs, const BoardRead& board, const WebOutputs& web);
 
 }  // namespace nodalyx

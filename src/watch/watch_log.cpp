@@ -80,6 +80,11 @@ std::map<int, std::string> failuresOf(const RebuildReport& report) {
         failures[configurationSubject] = logText(text);
         return failures;
     }
+    if (!report.boardError.empty()) {
+        std::string_view text = report.boardError;
+        if (text.starts_with("nodalyx-watch: ")) text.remove_prefix(15);
+        failures[configurationSubject] = logText(text);
+    }
     for (const NodeFailure& f : report.failures) {
         failures[f.node] = logText(std::string(trimmed(f.screenTitle)) + " - " + f.diagnostic);
     }

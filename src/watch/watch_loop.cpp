@@ -34,7 +34,8 @@ public:
                 options.htmlPath, options.verbose, output.timestamps}) {}
 
     int run() {
-        if (!rebuild({RebuildReason::Kind::start, ""}).configurationRead) return 1;
+        if (!rebuild({RebuildReason::Kind::start, ""}).configurationRead)
+            return report_.stopped ? 0 : 1;
         if (output_.ready) output_.ready();
         for (;;) {
             TimePoint deadline = due_ ? std::min(*due_, nextFull_) : nextFull_;
@@ -77,7 +78,10 @@ private:
         WebOutputs web{options_.jsonPath, options_.htmlPath, options_.refreshSeconds,
                        clock_.localTimeIso8601()};
         bool wantWeb = !web.jsonPath.empty() || !web.htmlPath.empty();
-        report_ = rebuildAllNodes(digest_, options_.configPath, wantWeb ? &web : nullptr);
+        report_ = rebuildAllNodes(digest_, options_.configPath, wantWeb ? &web : nullptr,
+                                  [this] { return changes_.stopRequested(); });
+        // A stopped rebuild is not told of: the next wait gives the stop.
+        if (report_.stopped) return report_;
         std::uint64_t digest = digest_.take();
         bool changed = digest != lastDigest_;
         lastDigest_ = digest;

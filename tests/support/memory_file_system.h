@@ -39,6 +39,8 @@ public:
     /// The file at `path`, or nullptr.
     const File* file(std::string_view path) const;
     File* file(std::string_view path);
+    /// Every file, by its normal path.
+    const std::map<std::string, File>& files() const { return files_; }
 
     /// Makes the `operationNumber`-th file operation from now (counted from 1) throw `code`.
     void failOperation(int operationNumber, int code);
