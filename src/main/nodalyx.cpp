@@ -1,10 +1,12 @@
 // The nodalyx executable: builds the host layer and hands the command line, taken apart once,
 // to a run, the configuration check or the preview.
 
+#include "host/file_inspection.h"
 #include "host/file_system.h"
 #include "host/process.h"
 #include "host/run_signals.h"
 #include "host/terminal.h"
+#include "run/board_check.h"
 #include "run/invocation.h"
 #include "run/preview.h"
 #include "run/run.h"
@@ -52,6 +54,12 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<FileSystem> fs = makeHostFileSystem();
     if (invocation.mode == Invocation::Mode::print) return printColourDisplay(invocation, *fs);
+    if (invocation.mode == Invocation::Mode::check) {
+        std::unique_ptr<FileInspector> inspector = makeHostFileInspector();
+        CheckReport report = checkBoard(invocation.configPath, invocation.node, *fs, *inspector);
+        writeStandardOutput(report.text);
+        return report.exitStatus;
+    }
     Console console;
     return finish(console, run(invocation.commandLine, *fs, console));
 }

@@ -64,6 +64,9 @@ Invocation parseInvocation(std::string_view commandLine) {
                                                               : Invocation::Mode::version;
         return invocation;
     }
+    if (sameNameIgnoringCase(first, "--check")) {
+        return boardMode(Invocation::Mode::check, first, rest);
+    }
     if (sameNameIgnoringCase(first, "--print")) {
         return boardMode(Invocation::Mode::print, first, rest);
     }
@@ -74,6 +77,7 @@ Invocation parseInvocation(std::string_view commandLine) {
 
 std::string usageText() {
     return "usage: nodalyx <Full Path To Config File> <Nodenumber>\n"
+           "       nodalyx --check <Config File> [<Nodenumber>]\n"
            "       nodalyx --print <Config File> <Nodenumber>\n"
            "       nodalyx --help | --version\n"
            "\n"
@@ -81,6 +85,10 @@ std::string usageText() {
            "sfnod<N>.bbs (plain) and sfnod<N>.clr (ANSI colour) in the configuration's DISPPATH,\n"
            "from sfwhoson.dat and sfusers.dat in its WORKPATH and the nodes' DOOR.SYS files.\n"
            "\n"
+           "  --check      read the configuration and the board's files as a run would, change\n"
+           "               nothing, and list every problem as PATH:LINE: error|warning: TEXT;\n"
+           "               with a node number, also what a run for that node needs. Exit\n"
+           "               status 0 when there is nothing to report, 1 otherwise.\n"
            "  --print      run the node but write its colour display to standard output\n"
            "               instead of the two files; nothing on disk is created or changed.\n"
            "  --help, -h, /?  show this text\n"

@@ -11,14 +11,15 @@
 namespace nodalyx {
 
 /// The command line taken apart once, on the way in. A first parameter that no configuration
-/// path can sensibly be (--help, -h, /?, --version, --print, in any case) picks a mode; any
+/// path can sensibly be (--help, -h, /?, --version, --check, --print, in
+/// any case) picks a mode; any
 /// other command line is a run, with its own syntax screens.
 struct Invocation {
-    enum class Mode { run, help, version, print, misuse };
+    enum class Mode { run, help, version, check, print, misuse };
     Mode mode = Mode::run;
     CommandLine commandLine;     ///< a run: the command line taken apart
-    std::string configPath;      ///< --print: the configuration file
-    std::optional<double> node;  ///< --print: the node number
+    std::string configPath;      ///< --check and --print: the configuration file
+    std::optional<double> node;  ///< --check (when given) and --print: the node number
     std::string misuse;          ///< what is wrong with a mode's parameters
 };
 

@@ -213,4 +213,17 @@ const std::string* MemoryFileSystem::hostFile(const std::string& path) const {
     return it == hostFiles_.end() ? nullptr : &it->second;
 }
 
+std::string MemoryFileSystem::unmappedDriveVariable(std::string_view path) {
+    bool drive = path.size() >= 2 && path[1] == ':' && isAsciiLetter(path[0]);
+    if (!drive || unmappedDrives_.count(asciiUpper(path[0])) == 0) return {};
+    return std::string("NODALYX_DRIVE_") + asciiUpper(path[0]);
+}
+
+std::vector<std::string> MemoryFileSystem::caseVariants(std::string_view path) {
+    // Names are kept without regard to case, so a file has one name: its last one, as kept.
+    std::string normal = normalise(path);
+    if (files_.count(normal) == 0) return {};
+    return {normal.substr(normal.find_last_of('\\') + 1)};
+}
+
 }  // namespace nodalyx

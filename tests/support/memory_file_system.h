@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
+#include "base/file_inspector.h"
 #include "base/file_system.h"
 
 namespace nodalyx {
@@ -16,7 +18,7 @@ namespace nodalyx {
 /// Directories must be made before files can live in them; the current directory ("") and the
 /// root ("\") always exist. It can refuse a file as another process would (locked, read-only)
 /// and can fail the k-th file operation of a run with a chosen error code.
-class MemoryFileSystem : public FileSystem {
+class MemoryFileSystem : public FileSystem, public FileInspector {
 public:
     struct File {
         std::string bytes;
@@ -59,6 +61,22 @@ public:
     const std::string* hostFile(const std::string& path) const;
     std::string hostPathOf(std::string_view path) override { return normalise(path); }
 
+    /// For the inspector: a drive letter that has no host directory, a directory that cannot
+    /// take new files. Neither changes what the file operations do.
+    void unmapDrive(char letter) { unmappedDrives_.insert(asciiUpper(letter)); }
+    void makeDirectoryReadOnly(std::string_view path) {
+        readOnlyDirectories_.insert(normalise(path));
+    }
+
+    std::string unmappedDriveVariable(std::string_view path) override;
+    bool isDirectory(std::string_view path) override {
+        return directories_.count(normalise(path)) > 0;
+    }
+    bool isWritableDirectory(std::string_view path) override {
+        return isDirectory(path) && readOnlyDirectories_.count(normalise(path)) == 0;
+    }
+    std::vector<std::string> caseVariants(std::string_view path) override;
+
     /// Counts one operation and throws if it is the one chosen to fail.
     void countOperation(std::string_view what, std::string_view path);
 
@@ -68,6 +86,8 @@ private:
 
     std::map<std::string, File> files_;
     std::set<std::string> directories_{"", "\\"};
+    std::set<char> unmappedDrives_;
+    std::set<std::string> readOnlyDirectories_;
     std::map<std::string, std::string> hostFiles_;
     std::vector<std::string> created_;
     int operations_ = 0;

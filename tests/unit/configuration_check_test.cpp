@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "base/line_reader.h"
+#include "host/file_inspection.h"
+#include "host/file_system.h"
+#include "run/board_check.h"
+#include "run/configuration_check.h"
+#include "support/board_bytes.h"
+#include "support/memory_file_system.h"
+#include "support/temp_dir.h"
+
+namespace nodalyx {
+namespace {
+
+using namespace testing;
+using Severity = Finding::Severity;
+
+TEST(ConfigurationCheck, LinesAreTheLineReadersWithTheEditorsNumbers) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::pair<int, int>> editorLines;  // first and last editor line of each
+    };
+    const Case cases[] = {
+        {"A\r\nB\r\n", {{1, 1}, {2, 2}}},
+        {"A\r\nB", {{1, 1}, {2, 2}}},
+        {"A\nB\nC\n", {{1, 3}}},  // LF alone: one line for the BBS, three for an editor
+        {"A\r\nB\nC\r\nD\r\n", {{1, 1}, {2, 3}, {4, 4}}},
+        {"A\rB\r", {{1, 1}, {2, 2}}},  // CR alone ends a line for both
+        {"A\n\rB\r\n",
+         {{1, 3}}},  // a CR after a lone LF: text for the BBS, a line end for an editor
+        {"\r\n\r\nX", {{1, 1}, {2, 2}, {3, 3}}},
+        {std::string("A\0B\r\nC\x1a\r\nD", 10), {{1, 1}, {2, 2}}},  // NUL dropped, Ctrl-Z ends
+        {"\x1a"
+         "A\r\n",
+         {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<BbsLine> lines = bbsLines(c.bytes);
+        std::vector<std::string> expected;
+        if (!c.editorLines.empty()) {
+            MemoryFileSystem fs;
+            fs.addFile("C:\\X.CFG", c.bytes);
+            LineReader reader(fs.openTextFile("C:\\X.CFG"), "C:\\X.CFG");
+            do {
+                expected.push_back(reader.readLine());
+            } while (!reader.atEnd());
+        }
+        ASSERT_EQ(lines.size(), expected.size()) << c.bytes;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].text, expected[i]) << c.bytes;
+            EXPECT_EQ(lines[i].firstLine, c.editorLines[i].first) << c.bytes << " line " << i;
+            EXPECT_EQ(lines[i].lastLine, c.editorLines[i].second) << c.bytes << " line " << i;
+        }
+    }
+    EXPECT_EQ(editDistance("NUMNODE", "NUMNODES"), 1u);
+    EXPECT_EQ(editDistance("MESAGE", "MESSAG"), 2u);
+    EXPECT_EQ(editDistance("", "ABC"), 3u);
+}
+
+const std::vector<std::string> goodLines = {
+    "BOARDNAM=The Check BBS",    // 1
+    "WORKPATH=C:\\SF",           // 2
+    "DISPPATH=C:\\SF\\DISPLAY",  // 3
+    "NUMNODES=2",                // 4
+    "OPERMODE=S",                // 5
+    "HIDENUMB=9",                // 6
+    "NODPAT01=C:\\SF\\NODE1",    // 7
+    "NODPAT02=C:\\SF\\NODE2",    // 8
+};
+
+std::string joined(const std::vector<std::string>& lines, std::string_view end = "\r\n") {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + std::string(end);
+    return text;
+}
+
+/// A two-node board a run completes on: a caller in a door on node 1; on node 2, when it is
+/// the command-line node, a caller logging on whom its DOOR.SYS describes.
+MemoryFileSystem goodBoard(const std::string& config) {
+    MemoryFileSystem fs;
+    fs.addFile("C:\\WHO.CFG", config);
+    fs.addFile("C:\\SF\\SFWHOSON.DAT", whosOnlineRecord(0, 'D') + whosOnlineRecord(-1));
+    fs.addFile("C:\\SF\\NODE2\\DOOR.SYS", doorSys("28800", "New Caller", "Far", "10", "0"));
+    fs.addDirectory("C:\\SF\\NODE1");
+    fs.addDirectory("C:\\SF\\DISPLAY");
+    return fs;
+}
+
+TEST(ConfigurationCheck, AGoodBoardHasNothingToReport) {
+    MemoryFileSystem fs = goodBoard(joined(goodLines));
+    for (std::optional<double> node : {std::optional<double>(), std::optional<double>(2)}) {
+        CheckReport report = checkBoard("C:\\WHO.CFG", node, fs, fs);
+        EXPECT_EQ(report.text, "C:\\WHO.CFG: no problems found\n");
+        EXPECT_EQ(report.exitStatus, 0);
+    }
+    EXPECT_TRUE(fs.createdFiles().empty()) << "the missing user file was created";
+    EXPECT_EQ(fs.file("C:\\SF\\SFUSERS.DAT"), nullptr);
+    EXPECT_EQ(fs.file("C:\\SF\\DISPLAY\\sfnod2.clr"), nullptr);
+}
+
+/// The good configuration with line `n` (from 1) replaced, or with a line added after them.
+std::string with(std::size_t n, const std::string& line) {
+    std::vector<std::string> lines = goodLines;
+    if (n > lines.size()) {
+        lines.push_back(line);
+    } else {
+        lines[n - 1] = line;
+    }
+    return joined(lines);
+}
+
+TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsLine) {
+    constexpr std::size_t added = 9;  // the line after the good configuration's eight
+    struct Case {
+        std::string config;
+        int line;
+        Severity severity;
+        std::string text;  ///< a part of the finding's text
+        std::optional<double> node = std::nullopt;
+        std::function<void(MemoryFileSystem&)> change = nullptr;
+    };
+    using S = Severity;
+    const Case cases[] = {
+        {joined(goodLines, "\n"), 1, S::error,
+         "lines 1 to 8 are read as one line, so lines 2 to 8"},
+        {joined({goodLines[0], goodLines[1] + "\n" + goodLines[2]}) +
+             joined({goodLines.begin() + 3, goodLines.end()}),
+         2, S::error, "lines 2 to 3 are read as one line, so line 3 is not read (DISPPATH)"},
+        {with(added, "COLOURS=ON"), 9, S::warning, "unknown setting COLOURS"},
+        {with(4, "NUMNODE=2"), 4, S::warning, "unknown setting NUMNODE: did you mean NUMNODES?"},
+        {with(7, "NODEPAT01=C:\\SF\\NODE1"), 7, S::warning, "did you mean NODPAT01?"},
+        {with(4, "NUMNODES = 2"), 4, S::warning, "space before '='"},
+        {with(1, "BOARDNAM= The Check BBS"), 1, S::warning, "space after '='"},
+        {with(4, " NUMNODES=2"), 4, S::warning,
+         "starts with a space, so NUMNODES= is read as a comment"},
+        {with(4, "\tNUMNODES=2"), 4, S::warning, "starts with a tab"},
+        {with(2, "; WORKPATH=C:\\SF"), 0, S::error,
+         "WORKPATH is not set: sfwhoson.dat and sfusers.dat are read from the root directory"},
+        {with(2, "WORKPATH="), 2, S::error, "WORKPATH is empty"},
+        {with(3, ";"), 0, S::error,
+         "DISPPATH is not set: the display files are written to the root directory of the current "
+         "drive"},
+        {with(5, "OPERMODE=X"), 5, S::warning, "OPERMODE=X is none of S (level), C (speed) and M"},
+        {with(added, "BORDRCLR=0;3z"), 9, S::warning,
+         "BORDRCLR=0;3z is no list of SGR parameters (digits and ';'): every caller's terminal is "
+         "sent ESC[0;3zm"},
+        {with(1, "BOARDNAM=" + std::string(49, 'x')), 1, S::error,
+         "the board title has 49 characters; at most 48"},
+        {with(added, "ALTDISPL=" + std::string(60, 'x')), 9, S::error,
+         "the board title has 60 characters"},
+        {with(4, ";"), 0, S::warning, "NUMNODES is not set"},
+        {with(4, "NUMNODES=1.5"), 4, S::warning,
+         "NUMNODES=1.5 is not a whole number: nodes 1 to 1"},
+        {with(4, "NUMNODES=-2"), 4, S::warning, "reads as -2: the display files show no nodes"},
+        {with(4, "NUMNODES=two"), 4, S::warning, "reads as 0"},
+        {with(4, "NUMNODES=2 nodes"), 4, S::warning,
+         "NUMNODES=2 nodes reads as 2; write the number alone"},
+        {with(4, "NUMNODES=100"), 4, S::error, "at most 99 nodes"},
+        {with(4, "NUMNODES=1E39"), 4, S::error, "at most 99 nodes"},
+        {with(added, "MESSAG00=Closed"), 9, S::warning, "the node number is not 01 to 99"},
+        {with(added, "NODPAT-5=C:\\SF"), 9, S::warning, "the node number is not 01 to 99"},
+        {with(added, "MESSAG2=Open"), 9, S::warning, "read as MESSAG02= with the value 'pen'"},
+        {with(added, "NODPAT02=C:\\SF\\NODE2"), 9, S::warning,
+         "NODPAT02 is set again (also on line 8)"},
+        {with(added, "MESSAG05=Later"), 9, S::warning, "MESSAG05 is for node 5, but NUMNODES is 2"},
+        {with(added, "MESSAG01=" + std::string(30, 'm')), 9, S::warning,
+         "only the first 29 are shown"},
+        {with(added, "NODPAT1"), 9, S::error,
+         "too short for a per-node setting (NODPATnn=value): a run ends with error 5"},
+        {with(added, "HIDENUMB=nobody"), 9, S::warning, "HIDENUMB=nobody reads as 0"},
+        {with(3, "DISPPATH=E:\\DISPLAY"), 3, S::error,
+         "DISPPATH E:\\DISPLAY: drive E: is not mapped; set NODALYX_DRIVE_E to the host directory "
+         "that holds drive E:",
+         std::nullopt, [](MemoryFileSystem& fs) { fs.unmapDrive('e'); }},
+        {with(2, "WORKPATH=C:\\NOWHERE"), 2, S::error,
+         "WORKPATH C:\\NOWHERE is missing or not a directory"},
+        {with(8, "NODPAT02=C:\\SF\\NODE9"), 8, S::error,
+         "NODPAT02 C:\\SF\\NODE9 is missing or not a directory"},
+        {with(7, "NODPAT01=C:\\SF\\NODE9"), 7, S::warning,
+         "NODPAT01 C:\\SF\\NODE9 is missing"},  // needed once a caller logs on
+        {with(8, ";"), 0, S::error,
+         "NODPAT02 is not set, so node 2's DOOR.SYS is looked for in the root directory"},
+        {with(8, "NODPAT02=C:\\SF\\NODE1"), 8, S::error,
+         "C:\\SF\\NODE1\\DOOR.SYS is missing; the caller logging on at node 2 is read from it"},
+        {joined(goodLines), 8, S::error, "C:\\SF\\NODE2\\DOOR.SYS has 3 lines where 16 are needed",
+         std::nullopt,
+         [](MemoryFileSystem& fs) {
+             fs.file("C:\\SF\\NODE2\\DOOR.SYS")->bytes = "COM1:\r\n28800\r\n8\r\n";
+         }},
+        {with(5, "OPERMODE=C"), 7, S::error,
+         "C:\\SF\\NODE1\\DOOR.SYS is missing; the speed of node 1's caller is read from it"},
+        {joined(goodLines), 3, S::error, "DISPPATH C:\\SF\\DISPLAY is not writable", std::nullopt,
+         [](MemoryFileSystem& fs) { fs.makeDirectoryReadOnly("C:\\SF\\DISPLAY"); }},
+        {joined(goodLines), 4, S::warning, "node 5 is above NUMNODES (2)", 5},
+        {joined(goodLines), 0, S::error, "node number 0", 0},
+        {"", 0, S::error, "the file is empty"},
+        {joined(goodLines), 0, S::error, "a run for node 1 fails: error 63 (bad record number)",
+         std::nullopt,
+         [](MemoryFileSystem& fs) {
+             fs.file("C:\\SF\\SFWHOSON.DAT")->bytes = whosOnlineRecord(32767, 'D');
+         }},
+    };
+    for (const Case& c : cases) {
+        MemoryFileSystem fs = goodBoard(c.config);
+        if (c.change) c.change(fs);
+        CheckReport report = checkBoard("C:\\WHO.CFG", c.node, fs, fs);
+        EXPECT_EQ(report.exitStatus, 1) << c.text;
+        bool found = false;
+        for (const Finding& f : report.findings) {
+            found = found || (f.line == c.line && f.severity == c.severity &&
+                              f.text.find(c.text) != std::string::npos);
+        }
+        EXPECT_TRUE(found) << "expected at line " << c.line << ": " << c.text << "\ngot:\n"
+                           << report.text;
+        EXPECT_TRUE(fs.createdFiles().empty()) << c.text;
+    }
+}
+
+TEST(ConfigurationCheck, TheListingNamesPathLineAndKindThenASummary) {
+    MemoryFileSystem fs = goodBoard(with(4, "NUMNODES=100") + "COLOURS=ON\r\n");
+    CheckReport report = checkBoard("C:\\WHO.CFG", std::nullopt, fs, fs);
+    EXPECT_EQ(report.text,
+              "C:\\WHO.CFG:4: error: NUMNODES=100: at most 99 nodes fit the node table; a run "
+              "ends with error 9 (subscript out of range)\n"
+              "C:\\WHO.CFG:9: warning: unknown setting COLOURS: the line is ignored\n"
+              "C:\\WHO.CFG: 1 error, 1 warning\n");
+    MemoryFileSystem none;
+    CheckReport missing = checkBoard("C:\\NONE.CFG", std::nullopt, none, none);
+    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_TRUE(missing.text.starts_with("C:\\NONE.CFG: error: configuration file not found"))
+        << missing.text;
+}
+
+/// The host's inspector on a real directory: drive mapping, writability and case variants.
+TEST(ConfigurationCheck, HostInspectorOnARealBoard) {
+    TempDir dir;
+    dir.write("SF/sfwhoson.dat", "");
+    dir.write("SF/SFWHOSON.DAT", "");
+    dir.write("SF/sfusers.dat", "");
+    std::filesystem::create_directories(dir.path() / "SF" / "DISPLAY");
+    ::setenv("NODALYX_DRIVE_Q", dir.path().c_str(), 1);
+    ::unsetenv("NODALYX_DRIVE_R");
+    std::unique_ptr<FileInspector> inspector = makeHostFileInspector();
+    EXPECT_EQ(inspector->unmappedDriveVariable("Q:\\SF"), "");
+    EXPECT_EQ(inspector->unmappedDriveVariable("r:\\SF"), "NODALYX_DRIVE_R");
+    EXPECT_TRUE(inspector->isDirectory("Q:\\sf\\display"));
+    EXPECT_FALSE(inspector->isDirectory("Q:\\SF\\sfusers.dat"));
+    EXPECT_FALSE(inspector->isDirectory("R:\\SF"));
+    EXPECT_EQ(inspector->caseVariants("q:\\Sf\\SfWhosOn.dat"),
+              (std::vector<std::string>{"SFWHOSON.DAT", "sfwhoson.dat"}));
+    EXPECT_EQ(inspector->caseVariants("Q:\\SF\\SFUSERS.DAT"),
+              (std::vector<std::string>{"sfusers.dat"}));
+    EXPECT_TRUE(inspector->caseVariants("Q:\\SF\\none.dat").empty());
+    if (::geteuid() != 0) {  // root may write anywhere
+        std::filesystem::permissions(
+            dir.path() / "SF" / "DISPLAY",
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        EXPECT_FALSE(inspector->isWritableDirectory("Q:\\SF\\DISPLAY"));
+    }
+    std::filesystem::permissions(dir.path() / "SF" / "DISPLAY", std::filesystem::perms::owner_all);
+    EXPECT_TRUE(inspector->isWritableDirectory("Q:\\SF\\DISPLAY"));
+
+    dir.write("SF/WHO.CFG", joined({"WORKPATH=Q:\\SF", "DISPPATH=Q:\\SF\\DISPLAY", "NUMNODES=1"}));
+    std::unique_ptr<FileSystem> fs = makeHostFileSystem();
+    CheckReport report = checkBoard("Q:\\SF\\WHO.CFG", std::nullopt, *fs, *inspector);
+    EXPECT_NE(
+        report.text.find("Q:\\SF\\WHO.CFG:1: warning: several files match Q:\\SF\\sfwhoson.dat "
+                         "without regard to case (SFWHOSON.DAT, sfwhoson.dat)"),
+        std::string::npos)
+        << report.text;
+    ::unsetenv("NODALYX_DRIVE_Q");
+}
+
+}  // namespace
+}  // namespace nodalyx
