@@ -21,7 +21,8 @@ std::pair<std::string, std::string> splitLastName(std::string_view path) {
     std::size_t separator = path.find_last_of("\\/");
     if (separator == std::string_view::npos) {
         bool drive = path.size() >= 2 && path[1] == ':';
-        return {std::string(path.substr(0, drive ? 2 : 0)), std::string(path.substr(drive ? 2 : 0))};
+        return {std::string(path.substr(0, drive ? 2 : 0)),
+                std::string(path.substr(drive ? 2 : 0))};
     }
     std::string directory(path.substr(0, separator));
     if (directory.empty() || directory.back() == ':') directory += '\\';  // the root itself
