@@ -100,7 +100,7 @@ struct Groups {
         for (auto& [said, subjects] : groups) {
             if (said == text) return subjects.push_back(subject);
         }
-        groups.push_back({std::move(text), {subject}});
+        groups.emplace_back(std::move(text), std::vector<int>{subject});
     }
     bool empty() const { return groups.empty(); }
 };

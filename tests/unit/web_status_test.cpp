@@ -109,8 +109,8 @@ TEST(WebStatus, ValuesFollowTheDisplayTexts) {
         state.settings.OPERMODE = c.operMode;
         state.nodes.row(1).modeText.store(c.modeText);
         state.nodes.row(1).callsText.store(c.callsText);
-        std::string json = whosOnlineJson(state, "t");
-        const Json& node = JsonReader::parse(json)["nodes"][0];
+        Json json = JsonReader::parse(whosOnlineJson(state, "t"));
+        const Json& node = json["nodes"][0];
         const Json& value = node["lastColumnValue"];
         std::string shown = isNull(value) ? "null"
                             : value.kind == Json::Kind::boolean
