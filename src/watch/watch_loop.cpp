@@ -78,6 +78,10 @@ private:
         WebOutputs web{options_.jsonPath, options_.htmlPath, options_.refreshSeconds,
                        clock_.localTimeIso8601()};
         bool wantWeb = !web.jsonPath.empty() || !web.htmlPath.empty();
+        if (reason.kind == RebuildReason::Kind::start ||
+            reason.kind == RebuildReason::Kind::interval) {
+            removeStaleTemporaries();
+        }
         report_ = rebuildAllNodes(digest_, options_.configPath, wantWeb ? &web : nullptr,
                                   [this] { return changes_.stopRequested(); });
         // A stopped rebuild is not told of: the next wait gives the stop.
@@ -107,6 +111,16 @@ private:
         }
         nextFull_ = lastRebuild_ + interval_;
         return report_;
+    }
+
+    /// Leftovers of killed runs beside the web outputs; the display folder is tidied by the
+    /// writing of the display files themselves.
+    void removeStaleTemporaries() {
+        std::vector<std::string> web;
+        for (const std::string& path : {options_.jsonPath, options_.htmlPath}) {
+            if (!path.empty()) web.push_back(path);
+        }
+        fs_.removeStaleTemporaries({}, web);
     }
 
     std::vector<std::string> hostFiles(const std::vector<std::string>& dosPaths) {
