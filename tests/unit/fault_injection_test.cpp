@@ -120,6 +120,40 @@ TEST(FaultInjection, SecondFileFailingPutsTheFirstBack) {
     EXPECT_EQ(board.temporaries(), std::vector<std::string>{});
 }
 
+// Another run puts its own plain file in place between this run's two replacements, and this
+// run's second one fails: the undo must leave the other run's file, whether this run's first
+// replacement was a swap with an old file or a rename onto a new name.
+TEST(FaultInjection, UndoLeavesAFileAnotherRunPutInPlaceMeanwhile) {
+    for (bool displayFilesExisted : {true, false}) {
+        RealBoard board;
+        if (!displayFilesExisted) {
+            std::filesystem::remove(board.dir / "SF/DISPLAY/sfnod2.bbs");
+            std::filesystem::remove(board.dir / "SF/DISPLAY/sfnod2.clr");
+        }
+        PosixFileSystem fs(
+            DriveMap::fromEnvironment({{"NODALYX_DRIVE_D", board.dir.path().string()}}));
+        int placed = 0;
+        fs.systemCalls().setFaultInjector([&](std::string_view call) {
+            if (call != "exchange" && call != "rename") return 0;
+            if (++placed == 1) return 0;
+            std::string other = board.dir.write("SF/DISPLAY/other-run", "the other run's file");
+            std::filesystem::rename(other, board.dir / "SF/DISPLAY/sfnod2.bbs");
+            return EIO;
+        });
+        Console console;
+        Outcome outcome = run("D:\\SF\\WHO.CFG 2", fs, console);
+        EXPECT_EQ(outcome.exitStatus, 1) << displayFilesExisted;
+        EXPECT_EQ(readFile(board.dir / "SF/DISPLAY/sfnod2.bbs"), "the other run's file")
+            << displayFilesExisted;
+        if (displayFilesExisted) {
+            EXPECT_EQ(readFile(board.dir / "SF/DISPLAY/sfnod2.clr"), oldColour);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(board.dir / "SF/DISPLAY/sfnod2.clr"));
+        }
+        EXPECT_EQ(board.temporaries(), std::vector<std::string>{}) << displayFilesExisted;
+    }
+}
+
 TEST(FaultInjection, EveryFailingOperationInMemory) {
     auto board = [] {
         MemoryFileSystem fs;

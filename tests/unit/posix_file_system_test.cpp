@@ -273,3 +273,64 @@ TEST(PosixHostFiles, HostPathsAreNeverMappedAsDosPaths) {
 
 }  // namespace
 }  // namespace nodalyx
+
+namespace nodalyx {
+namespace {
+
+void makeOld(const std::string& path) {
+    struct timespec times[2] = {{::time(nullptr) - 11 * 60, 0}, {::time(nullptr) - 11 * 60, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+TEST_F(PosixFileSystemTest, LeftoverTemporariesOfOurOwnNamingAreRemovedWhenStale) {
+    struct Case {
+        const char* name;
+        bool old;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".nodalyx-AbC123", true, true},  {".nodalyx-Fresh1", false, false},
+        {".nodalyx-short", true, false},  {".nodalyx-toolong1", true, false},
+        {".nodalyx-ab_123", true, false}, {"nodalyx-AbC123", true, false},
+        {"sfnod1.bbs", true, false},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir.write(std::string("DISPLAY/") + c.name, "x");
+        if (c.old) makeOld(path);
+    }
+    std::filesystem::create_directory(dir / "DISPLAY/.nodalyx-Dir123");
+    makeOld(dir / "DISPLAY/.nodalyx-Dir123");
+    std::string others = dir.write("DISPLAY/.nodalyx-NotMe1", "x");
+    bool root = ::geteuid() == 0;
+    if (root) {
+        ::chown(others.c_str(), 4242, 4242);
+        makeOld(others);
+    }
+    std::string web = dir.write("WEB/.nodalyx-Web123", "x");
+    makeOld(web);
+
+    const std::string display[] = {"D:\\display\\sfnod1.bbs"};
+    const std::string hostFiles[] = {dir / "WEB/status.json"};
+    fs.removeStaleTemporaries(display, hostFiles);
+    for (const Case& c : cases) {
+        EXPECT_EQ(std::filesystem::exists(dir / (std::string("DISPLAY/") + c.name)), !c.removed)
+            << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir / "DISPLAY/.nodalyx-Dir123"));
+    EXPECT_TRUE(std::filesystem::exists(others));  // not the effective user's
+    EXPECT_FALSE(std::filesystem::exists(web));
+}
+
+TEST_F(PosixFileSystemTest, WebOutputsAreHostPathsTakenAsWritten) {
+    std::filesystem::create_directory(dir / "WEB");
+    dir.write("WEB/STATUS.JSON", "upper");
+    std::vector<FileContents> files = {{dir / "WEB/status.json", "{}"}};
+    fs.replaceHostFiles(files);
+    EXPECT_EQ(readFile(dir / "WEB/status.json"), "{}");
+    EXPECT_EQ(readFile(dir / "WEB/STATUS.JSON"), "upper");
+    std::vector<FileContents> missing = {{dir / "web/status.json", "{}"}};
+    EXPECT_EQ(codeOf([&] { fs.replaceHostFiles(missing); }), 76);
+}
+
+}  // namespace
+}  // namespace nodalyx
