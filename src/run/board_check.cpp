@@ -125,7 +125,7 @@ void BoardChecker::checkCommandNode() {
         add(lineOf("NUMNODES"), Severity::warning,
             "node " + text + " is no node of the board; its display files are named sfnod" + text +
                 ".bbs and sfnod" + text + ".clr");
-    } else if (nodeCountUsable_ && commandNode_ > settings_.NUMNODES) {
+    } else if (nodeCountUsable_ && lineOf("NUMNODES") != 0 && commandNode_ > settings_.NUMNODES) {
         add(lineOf("NUMNODES"), Severity::warning,
             "node " + text + " is above NUMNODES (" + nodeText(settings_.NUMNODES) +
                 "): the run writes display files for a node the board does not show");
@@ -276,6 +276,28 @@ void BoardChecker::tryTheRuns(std::string_view configPath) {
     }
 }
 
+/// A text on one line of a terminal: control characters (an LF in a value, an escape byte
+/// from a file someone else wrote) shown as C escapes.
+std::string shownOnOneLine(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string shown;
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += c;
+        } else if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else {
+            shown += std::string("\\x") + hex[byte >> 4] + hex[byte & 15];
+        }
+    }
+    return shown;
+}
+
 CheckReport report(std::string_view configPath, std::vector<Finding> findings) {
     CheckReport result;
     result.exitStatus = findings.empty() ? 0 : 1;
@@ -335,13 +357,13 @@ std::string formatFindings(std::string_view configPath, std::vector<Finding> fin
     for (const Finding& f : findings) {
         bool error = f.severity == Severity::error;
         (error ? errors : warnings) += 1;
-        text += std::string(configPath) + (f.line > 0 ? ":" + std::to_string(f.line) : "") +
-                (error ? ": error: " : ": warning: ") + f.text + "\n";
+        text += shownOnOneLine(configPath) + (f.line > 0 ? ":" + std::to_string(f.line) : "") +
+                (error ? ": error: " : ": warning: ") + shownOnOneLine(f.text) + "\n";
     }
     auto count = [](int n, std::string_view what) {
         return std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");
     };
-    text += std::string(configPath) + ": " +
+    text += shownOnOneLine(configPath) + ": " +
             (findings.empty() ? "no problems found"
                               : count(errors, "error") + ", " + count(warnings, "warning")) +
             "\n";

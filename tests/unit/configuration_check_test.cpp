@@ -230,6 +230,11 @@ TEST(ConfigurationCheck, TheListingNamesPathLineAndKindThenASummary) {
               "ends with error 9 (subscript out of range)\n"
               "C:\\WHO.CFG:9: warning: unknown setting COLOURS: the line is ignored\n"
               "C:\\WHO.CFG: 1 error, 1 warning\n");
+    MemoryFileSystem lf = goodBoard(with(5, "OPERMODE=X\nBORDRCLR=\x1b[2J"));
+    EXPECT_NE(checkBoard("C:\\WHO.CFG", std::nullopt, lf, lf)
+                  .text.find("C:\\WHO.CFG:5: warning: OPERMODE=X\\nBORDRCLR=\\x1B[2J is none of"),
+              std::string::npos)
+        << "a value's control characters reach the listing";
     MemoryFileSystem none;
     CheckReport missing = checkBoard("C:\\NONE.CFG", std::nullopt, none, none);
     EXPECT_EQ(missing.exitStatus, 1);

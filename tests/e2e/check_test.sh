@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# nodalyx --check as a process: one line per problem with the configuration's path and line,
+# a summary, status 1; status 0 on a clean board; nothing on the board created or changed.
+#   check_test.sh NODALYX MAKE_BOARD BOARD_TXT
+set -u
+nodalyx=$1
+make_board=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+board="$work/board"
+"$make_board" "$3" "$board" >/dev/null || { echo "FAIL: the board could not be made"; exit 1; }
+rm -f "$board"/D/SF/SFUSERS.DAT "$board"/D/SF/sfusers.dat  # a run would create it
+export NODALYX_DRIVE_D="$board/D"
+printf 'WORKPATH=D:\\SF\r\nDISPPATH=D:\\SF\\DISPLAY\r\nNUMNODES=1\r\n' >"$board/D/SF/GOOD.CFG"
+printf 'WORKPATH=D:\\SF\r\nDISPPATH=E:\\DISPLAY\r\n NUMNODES=2\r\nNUMNODE=2\n' >"$board/D/SF/BAD.CFG"
+tree() { (cd "$board" && find . -printf '%p %y %m %s %T@\n' | sort && find . -type f -exec sha256sum {} + | sort); }
+tree >"$work/before"
+
+status=0
+"$nodalyx" --check 'D:\SF\GOOD.CFG' 1 >"$work/good" 2>&1 || status=$?
+[ "$status" = 0 ] || fail "--check of a clean board exited with $status: $(cat "$work/good")"
+[ "$(cat "$work/good")" = 'D:\SF\GOOD.CFG: no problems found' ] || fail "clean board: $(cat "$work/good")"
+
+status=0
+unset NODALYX_DRIVE_E
+"$nodalyx" --CHECK 'D:\SF\BAD.CFG' >"$work/bad" 2>"$work/bad-err" || status=$?
+[ "$status" = 1 ] || fail "--check of a broken board exited with $status, not 1"
+[ -s "$work/bad-err" ] && fail "--check wrote to standard error: $(cat "$work/bad-err")"
+for line in \
+    'D:\SF\BAD.CFG:2: error: DISPPATH E:\DISPLAY: drive E: is not mapped; set NODALYX_DRIVE_E to the host directory that holds drive E:' \
+    'D:\SF\BAD.CFG:3: warning: the line starts with a space, so NUMNODES= is read as a comment; start the setting in the first column' \
+    'D:\SF\BAD.CFG:4: error: the line ends with LF alone, not CR LF: the LF is read as part of the line; save the file with CR LF line ends' \
+    'D:\SF\BAD.CFG:4: warning: unknown setting NUMNODE: did you mean NUMNODES? The line is ignored' \
+    'D:\SF\BAD.CFG: warning: NUMNODES is not set: the display files show no nodes'; do
+    grep -qxF -- "$line" "$work/bad" || fail "no line '$line' in: $(cat "$work/bad")"
+done
+[ "$(tail -1 "$work/bad")" = 'D:\SF\BAD.CFG: 2 errors, 3 warnings' ] || fail "summary: $(tail -1 "$work/bad")"
+
+tree >"$work/after"
+cmp -s "$work/before" "$work/after" || fail "--check changed the board: $(diff "$work/before" "$work/after" | head -5)"
+
+[ "$failures" = 0 ] && echo "ok: check"
+exit $((failures > 0))
