@@ -3,14 +3,33 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 #include "base/change_watcher.h"
 
 namespace nodalyx {
 
-/// The system's own change notices where it has them (inotify on Linux), else polling.
-std::unique_ptr<ChangeWatcher> makeNotifyingWatcher();
+/// Blocks the signals that ask the watcher to stop (HUP, INT, QUIT, TERM, USR1, USR2), so that
+/// one arriving before the change source exists waits for it instead of killing the process.
+/// Called first thing in main.
+void holdStopSignals();
+
+/// Where a change source says, once, that it cannot use the system's notices for some files
+/// and polls them instead.
+using WatchNotice = std::function<void(std::string_view line)>;
+
+/// Asked before each call to the system's notice service ("inotify_init1",
+/// "inotify_add_watch") with the call's name; a non-zero errno makes that call fail. Tests make
+/// watching impossible this way.
+using WatchFaults = std::function<int(std::string_view call)>;
+
+/// The system's own change notices where it has them (inotify on Linux), else polling. A
+/// watched directory that is removed, renamed away or not there yet is watched again when it
+/// appears; files whose directories cannot be watched are polled every second.
+std::unique_ptr<ChangeWatcher> makeNotifyingWatcher(WatchNotice notice = {},
+                                                    WatchFaults faults = {});
 
 /// Compares the files' modification time, size and identity every `interval`.
 std::unique_ptr<ChangeWatcher> makePollingWatcher(std::chrono::milliseconds interval);

@@ -4,14 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <map>
-#include <thread>
+#include <optional>
 
 #include "base/ascii.h"
 #include "host/change_watching.h"
-#include "host/dos_path.h"
 
 #ifdef __linux__
 #include <sys/inotify.h>
@@ -21,6 +23,18 @@
 namespace nodalyx {
 
 namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr int stopSignalNumbers[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2};
+
+sigset_t stopSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : stopSignalNumbers)
+        sigaddset(&set, signal);
+    return set;
+}
 
 struct HostFile {
     std::string directory;
@@ -33,51 +47,102 @@ HostFile splitHostFile(const std::string& path) {
     return {cut == 0 ? "/" : path.substr(0, cut), path.substr(cut + 1)};
 }
 
-std::atomic<bool> stopRequested{false};
-
-void requestStop(int) {
-    stopRequested = true;
+/// The directory holding `directory` and its name there; nothing for "/", "." and "..".
+std::optional<HostFile> parentOf(const std::string& directory) {
+    HostFile split = splitHostFile(directory);
+    if (split.name.empty() || split.name == "." || split.name == "..") return std::nullopt;
+    return split;
 }
 
-/// Whether SIGINT or SIGTERM is blocked and waiting to be taken.
-bool stopSignalPending() {
-    sigset_t pending;
-    if (sigpending(&pending) != 0) return false;
-    return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1;
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-/// Polling: a file's modification time, size and identity, compared every interval.
-class PollingWatcher : public ChangeWatcher {
+/// Waits up to `timeout` for `descriptor` (if any) to become readable; a signal cuts it short.
+void pause(int descriptor, std::chrono::milliseconds timeout) {
+    pollfd fd{descriptor, POLLIN, 0};
+    auto ms = static_cast<int>(std::clamp<long long>(timeout.count(), 0, 60000));
+    ::poll(&fd, descriptor >= 0 ? 1 : 0, ms);
+}
+
+std::atomic<bool> stopCaught{false};
+
+void catchStop(int) {
+    stopCaught = true;
+}
+
+/// The stop signals, held since the start of the program: read through a signalfd on Linux,
+/// elsewhere caught by a handler.
+class StopSignals {
 public:
-    explicit PollingWatcher(std::chrono::milliseconds interval) : interval_(interval) {
+    StopSignals() {
+        sigset_t set = stopSignalSet();
+#ifdef __linux__
+        sigprocmask(SIG_BLOCK, &set, nullptr);
+        descriptor_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+        if (descriptor_ >= 0) return;
+#endif
         struct sigaction action {};
-        action.sa_handler = requestStop;
-        sigaction(SIGINT, &action, nullptr);
-        sigaction(SIGTERM, &action, nullptr);
+        action.sa_handler = catchStop;
+        for (int signal : stopSignalNumbers)
+            sigaction(signal, &action, nullptr);
+        sigprocmask(SIG_UNBLOCK, &set, nullptr);
     }
-    void watch(const std::vector<std::string>& hostFiles) override {
-        files_ = hostFiles;
+    ~StopSignals() {
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    bool arrived() {
+#ifdef __linux__
+        signalfd_siginfo info;
+        if (descriptor_ >= 0 &&
+            ::read(descriptor_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            return true;
+        }
+#endif
+        return stopCaught;
+    }
+    /// Whether a stop signal is waiting to be taken, without taking it.
+    bool pending() const {
+        if (stopCaught) return true;
+        sigset_t waiting;
+        if (sigpending(&waiting) != 0) return false;
+        for (int signal : stopSignalNumbers) {
+            if (sigismember(&waiting, signal) == 1) return true;
+        }
+        return false;
+    }
+    int descriptor() const {
+        return descriptor_;
+    }
+
+private:
+    int descriptor_ = -1;
+};
+
+/// Files watched by polling: each one's modification time, size and identity, compared with
+/// what they were at the last look.
+class PolledFiles {
+public:
+    void watch(const std::vector<std::string>& files) {
         states_.clear();
-        for (const std::string& f : files_)
+        for (const std::string& f : files)
             states_[f] = stateOf(f);
     }
-    Event wait(std::chrono::milliseconds timeout) override {
-        auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!stopRequested()) {
-            if (changed()) return Event::completed;
-            auto left = deadline - std::chrono::steady_clock::now();
-            if (left <= std::chrono::milliseconds(0)) return Event::timeout;
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-                left, std::min<std::chrono::steady_clock::duration>(
-                          interval_, std::chrono::milliseconds(100))));
+    bool empty() const { return states_.empty(); }
+    /// The first file that changed since the last look, or nullptr; every file is looked at.
+    const std::string* firstChanged() {
+        const std::string* first = nullptr;
+        for (auto& [file, state] : states_) {
+            State now = stateOf(file);
+            if (!(now == state) && first == nullptr) first = &file;
+            state = now;
         }
-        return Event::stop;
+        return first;
     }
-    std::string changedFile() const override { return changed_; }
-    std::string method() const override {
-        return "polling every " + std::to_string(interval_.count()) + " ms";
-    }
-    bool stopRequested() override { return nodalyx::stopRequested || stopSignalPending(); }
 
 private:
     struct State {
@@ -95,90 +160,197 @@ private:
         if (::stat(path.c_str(), &st) != 0) return {};
         return {true, st.st_mtim, st.st_size, st.st_ino};
     }
-    bool changed() {
-        auto now = std::chrono::steady_clock::now();
-        if (now < nextPoll_) return false;
-        nextPoll_ = now + interval_;
-        bool any = false;
-        for (const std::string& f : files_) {
-            State s = stateOf(f);
-            if (!(s == states_[f]) && !any) {
-                any = true;
-                changed_ = f;
-            }
-            states_[f] = s;
-        }
-        return any;
-    }
 
-    std::chrono::milliseconds interval_;
-    std::chrono::steady_clock::time_point nextPoll_{};
-    std::vector<std::string> files_;
     std::map<std::string, State> states_;
+};
+
+/// Polling: the files looked at every interval.
+class PollingWatcher : public ChangeWatcher {
+public:
+    explicit PollingWatcher(std::chrono::milliseconds interval) : interval_(interval) {}
+    void watch(const std::vector<std::string>& hostFiles) override { files_.watch(hostFiles); }
+    Event wait(std::chrono::milliseconds timeout) override {
+        auto deadline = SteadyClock::now() + timeout;
+        for (;;) {
+            if (stop_.arrived()) return Event::stop;
+            auto now = SteadyClock::now();
+            if (now >= nextPoll_) {
+                nextPoll_ = now + interval_;
+                if (const std::string* changed = files_.firstChanged()) {
+                    changed_ = *changed;
+                    return Event::completed;
+                }
+            }
+            if (now >= deadline) return Event::timeout;
+            pause(stop_.descriptor(), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::min(deadline, nextPoll_) - now) +
+                                          std::chrono::milliseconds(1));
+        }
+    }
+    std::string changedFile() const override { return changed_; }
+    std::string method() const override {
+        return "polling every " + std::to_string(interval_.count()) + " ms";
+    }
+    bool stopRequested() override { return stop_.pending(); }
+
+private:
+    StopSignals stop_;
+    std::chrono::milliseconds interval_;
+    SteadyClock::time_point nextPoll_{};
+    PolledFiles files_;
     std::string changed_;
 };
 
 #ifdef __linux__
-/// inotify on the files' directories, and SIGINT and SIGTERM through a signalfd.
+constexpr std::uint32_t fileEvents =
+    IN_CLOSE_WRITE | IN_MOVED_TO | IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_FROM;
+constexpr std::uint32_t entryEvents = IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM;
+constexpr std::uint32_t selfEvents = IN_DELETE_SELF | IN_MOVE_SELF;
+
+/// inotify on the files' directories, and the stop signals through a signalfd. Each watched
+/// directory's parent is watched for that directory's name, and a directory that is not there
+/// yet is awaited in the nearest one that is: when a directory on the way is removed, renamed
+/// or created, every watch is set again. Files whose directories cannot be watched (no inotify
+/// instance, no watch left) are polled.
 class InotifyWatcher : public ChangeWatcher {
 public:
-    InotifyWatcher() {
-        inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        sigset_t signals;
-        sigemptyset(&signals);
-        sigaddset(&signals, SIGINT);
-        sigaddset(&signals, SIGTERM);
-        sigprocmask(SIG_BLOCK, &signals, nullptr);
-        signals_ = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
+    InotifyWatcher(WatchNotice notice, WatchFaults faults)
+        : notice_(std::move(notice)), faults_(std::move(faults)) {
+        inotify_ = faked("inotify_init1") ? -1 : inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (inotify_ < 0) initError_ = errno;
     }
     ~InotifyWatcher() override {
-        ::close(inotify_);
-        ::close(signals_);
+        if (inotify_ >= 0) ::close(inotify_);
     }
+    InotifyWatcher(const InotifyWatcher&) = delete;
+    InotifyWatcher& operator=(const InotifyWatcher&) = delete;
+
     void watch(const std::vector<std::string>& hostFiles) override {
-        for (const auto& [descriptor, directory] : directories_) {
-            inotify_rm_watch(inotify_, descriptor);
-        }
-        directories_.clear();
-        names_.clear();
-        paths_.clear();
-        for (const std::string& path : hostFiles) {
-            HostFile file = splitHostFile(path);
-            int descriptor = inotify_add_watch(
-                inotify_, file.directory.c_str(),
-                IN_CLOSE_WRITE | IN_MOVED_TO | IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_FROM);
-            if (descriptor < 0) continue;  // a missing directory: the interval rebuild covers it
-            directories_[descriptor] = file.directory;
-            names_[descriptor].push_back(file.name);
-            paths_[descriptor].push_back(path);
-        }
+        files_ = hostFiles;
+        setWatches();
     }
     Event wait(std::chrono::milliseconds timeout) override {
-        auto deadline = std::chrono::steady_clock::now() + timeout;
+        auto deadline = SteadyClock::now() + timeout;
         for (;;) {
+            if (stop_.arrived()) return Event::stop;
             if (Event e = pending(); e != Event::timeout) return e;
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() < 0) return Event::timeout;
-            pollfd fds[2] = {{inotify_, POLLIN, 0}, {signals_, POLLIN, 0}};
-            int ready =
-                ::poll(fds, 2, static_cast<int>(std::min<long long>(left.count() + 1, 60000)));
-            if (ready < 0 && errno != EINTR) return Event::stop;
+            auto now = SteadyClock::now();
+            if (!polled_.empty() && now >= nextPoll_) {
+                nextPoll_ = now + pollEvery;
+                if (const std::string* changed = polled_.firstChanged()) {
+                    changed_ = *changed;
+                    return Event::completed;
+                }
+            }
+            if (now >= deadline) return Event::timeout;
+            auto until = polled_.empty() ? deadline : std::min(deadline, nextPoll_);
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now) +
+                        std::chrono::milliseconds(1);
+            pollfd fds[2] = {{inotify_, POLLIN, 0}, {stop_.descriptor(), POLLIN, 0}};
+            ::poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), 60000)));
         }
     }
     std::string changedFile() const override { return changed_; }
-    std::string method() const override { return "inotify"; }
-    bool stopRequested() override { return stopSignalPending(); }
+    std::string method() const override {
+        if (inotify_ < 0) return "polling every " + std::to_string(pollEvery.count()) + " ms";
+        return "inotify";
+    }
+    bool stopRequested() override { return stop_.pending(); }
 
 private:
-    /// The strongest event among those queued now: a stop, then a completed change, then one in
-    /// progress.
-    Event pending() {
-        signalfd_siginfo info;
-        if (::read(signals_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-            return Event::stop;
+    static constexpr std::chrono::milliseconds pollEvery{1000};
+
+    /// One inotify watch: the watched files in its directory, and the names of directories in
+    /// it whose coming or going calls for the watches to be set again.
+    struct Watch {
+        std::string directory;
+        std::uint32_t events = 0;
+        std::vector<std::pair<std::string, std::string>> files;  ///< name, path as given
+        std::vector<std::string> directories;
+    };
+
+    bool faked(std::string_view call) {
+        if (!faults_) return false;
+        int error = faults_(call);
+        if (error == 0) return false;
+        errno = error;
+        return true;
+    }
+
+    /// What to watch for the files: their directories, each directory's parent, and for a
+    /// missing directory the nearest directory above it that is there.
+    std::map<std::string, Watch> plannedWatches() const {
+        std::map<std::string, Watch> plan;
+        for (const std::string& path : files_) {
+            HostFile file = splitHostFile(path);
+            std::string awaited = file.directory;
+            if (isDirectory(file.directory)) {
+                Watch& w = plan[file.directory];
+                w.events |= fileEvents | selfEvents;
+                w.files.emplace_back(file.name, path);
+            } else {
+                while (auto up = parentOf(awaited)) {
+                    if (isDirectory(up->directory)) break;
+                    awaited = up->directory;
+                }
+            }
+            if (auto up = parentOf(awaited)) {
+                Watch& w = plan[up->directory];
+                w.events |= entryEvents | selfEvents;
+                w.directories.push_back(up->name);
+            }
         }
+        return plan;
+    }
+
+    void setWatches() {
+        for (const auto& [descriptor, watch] : watches_)
+            inotify_rm_watch(inotify_, descriptor);
+        watches_.clear();
+        std::vector<std::string> unwatched;
+        if (inotify_ < 0) {
+            unwatched = files_;
+            tellOnce("change notices are not available (inotify_init1: " +
+                     std::string(std::strerror(initError_)) + ")");
+        } else {
+            for (auto& [directory, planned] : plannedWatches()) {
+                int descriptor = faked("inotify_add_watch")
+                                     ? -1
+                                     : inotify_add_watch(inotify_, directory.c_str(),
+                                                         planned.events | IN_MASK_ADD);
+                if (descriptor >= 0) {
+                    Watch& w = watches_[descriptor];
+                    w.directory = directory;
+                    w.files.insert(w.files.end(), planned.files.begin(), planned.files.end());
+                    w.directories.insert(w.directories.end(), planned.directories.begin(),
+                                         planned.directories.end());
+                    continue;
+                }
+                // Gone since it was looked at: its files are polled until it is back.
+                if (errno != ENOENT && errno != ENOTDIR) {
+                    tellOnce("cannot watch " + directory +
+                             " (inotify_add_watch: " + std::strerror(errno) + ")");
+                }
+                for (const auto& [name, path] : planned.files)
+                    unwatched.push_back(path);
+            }
+        }
+        polled_.watch(unwatched);
+        nextPoll_ = SteadyClock::now() + pollEvery;
+    }
+
+    void tellOnce(const std::string& why) {
+        if (told_) return;
+        told_ = true;
+        if (notice_) notice_(why + "; polling every second instead");
+    }
+
+    /// The strongest event among those queued now: a completed change, then one in progress.
+    /// A directory on the way coming or going sets the watches again and counts as completed.
+    Event pending() {
+        if (inotify_ < 0) return Event::timeout;
         Event strongest = Event::timeout;
+        bool again = false;
         alignas(inotify_event) char buffer[16384];
         for (;;) {
             ssize_t n = ::read(inotify_, buffer, sizeof buffer);
@@ -186,7 +358,22 @@ private:
             for (char* p = buffer; p < buffer + n;) {
                 auto* event = reinterpret_cast<inotify_event*>(p);
                 p += sizeof(inotify_event) + event->len;
-                const std::string* watched = event->len == 0 ? nullptr : watchedPath(*event);
+                if (event->mask & IN_Q_OVERFLOW) {
+                    strongest = Event::completed;  // notices were lost: anything may have changed
+                    changed_.clear();
+                    continue;
+                }
+                auto it = watches_.find(event->wd);
+                if (it == watches_.end()) continue;
+                if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+                    again = true;
+                    continue;
+                }
+                if (event->len == 0) continue;
+                if ((event->mask & entryEvents) && isAwaited(it->second, event->name)) {
+                    again = true;
+                }
+                const std::string* watched = watchedPath(it->second, event->name);
                 if (watched == nullptr) continue;
                 if (event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM)) {
                     if (strongest != Event::completed) changed_ = *watched;
@@ -197,33 +384,56 @@ private:
                 }
             }
         }
+        if (again) {
+            // Whatever was written before the new watches were set is seen by the rebuild
+            // this calls for.
+            setWatches();
+            if (strongest != Event::completed) changed_.clear();
+            strongest = Event::completed;
+        }
         return strongest;
     }
+    static bool isAwaited(const Watch& watch, const char* name) {
+        for (const std::string& directory : watch.directories) {
+            if (sameNameIgnoringCase(directory, name)) return true;
+        }
+        return false;
+    }
     /// The watched host file an event is about, or nullptr.
-    const std::string* watchedPath(const inotify_event& event) const {
-        auto it = names_.find(event.wd);
-        if (it == names_.end()) return nullptr;
-        for (std::size_t i = 0; i < it->second.size(); ++i) {
-            if (sameNameIgnoringCase(it->second[i], event.name)) return &paths_.at(event.wd)[i];
+    static const std::string* watchedPath(const Watch& watch, const char* name) {
+        for (const auto& [watchedName, path] : watch.files) {
+            if (sameNameIgnoringCase(watchedName, name)) return &path;
         }
         return nullptr;
     }
 
-    int inotify_;
-    int signals_;
-    std::map<int, std::string> directories_;
-    std::map<int, std::vector<std::string>> names_;
-    std::map<int, std::vector<std::string>> paths_;  ///< beside names_, each as given to watch()
+    StopSignals stop_;
+    WatchNotice notice_;
+    WatchFaults faults_;
+    int inotify_ = -1;
+    int initError_ = 0;
+    bool told_ = false;
+    std::vector<std::string> files_;
+    std::map<int, Watch> watches_;
+    PolledFiles polled_;
+    SteadyClock::time_point nextPoll_{};
     std::string changed_;
 };
 #endif
 
 }  // namespace
 
-std::unique_ptr<ChangeWatcher> makeNotifyingWatcher() {
+void holdStopSignals() {
+    sigset_t set = stopSignalSet();
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+std::unique_ptr<ChangeWatcher> makeNotifyingWatcher(WatchNotice notice, WatchFaults faults) {
 #ifdef __linux__
-    return std::make_unique<InotifyWatcher>();
+    return std::make_unique<InotifyWatcher>(std::move(notice), std::move(faults));
 #else
+    (void)notice;
+    (void)faults;
     return makePollingWatcher(std::chrono::seconds(1));
 #endif
 }

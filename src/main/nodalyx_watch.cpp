@@ -16,6 +16,9 @@
 
 int main(int argc, char** argv) {
     using namespace nodalyx;
+    // Before anything else: a stop asked for while the watcher is starting waits for the
+    // change source, which ends the watcher with status 0.
+    holdStopSignals();
     ignoreWriteSignals();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     ParsedWatchOptions parsed = parseWatchOptions(arguments);
@@ -31,8 +34,6 @@ int main(int argc, char** argv) {
     const WatchOptions& options = *parsed.options;
     std::unique_ptr<FileSystem> fs = makeHostFileSystem();
     auto pollEvery = std::chrono::milliseconds(static_cast<long long>(options.pollSeconds * 1000));
-    std::unique_ptr<ChangeWatcher> changes =
-        options.polling ? makePollingWatcher(pollEvery) : makeNotifyingWatcher();
     std::unique_ptr<Clock> clock = makeHostClock();
     WatchOutput output{[](std::string_view line) { writeStandardOutput(std::string(line) + "\n"); },
                        [](std::string_view line) { writeStandardError(std::string(line) + "\n"); },
@@ -43,5 +44,11 @@ int main(int argc, char** argv) {
                        }};
     // Under systemd the journal stamps every line itself.
     output.timestamps = environmentVariables("JOURNAL_STREAM").count("JOURNAL_STREAM") == 0;
+    WatchNotice notice = [&](std::string_view line) {
+        output.log(output.timestamps ? clock->localTimeText() + " " + std::string(line)
+                                     : std::string(line));
+    };
+    std::unique_ptr<ChangeWatcher> changes =
+        options.polling ? makePollingWatcher(pollEvery) : makeNotifyingWatcher(notice);
     return watchBoard(options, *fs, *changes, *clock, output);
 }
