@@ -14,6 +14,9 @@ trap 'rm -rf "$work"' EXIT
 board="$work/board"
 "$make_board" "$3" "$board" || exit 1
 export NODALYX_DRIVE_D="$board/D"
+# With drive C mapped (and current), the web outputs still go to their host paths as written.
+mkdir -p "$board/C$work"
+export NODALYX_DRIVE_C="$board/C"
 
 "$watch" 'D:\SF\WHO.CFG' --json "$work/status.json" --html "$work/who.html" >"$work/log" 2>&1 &
 watcher=$!
@@ -21,6 +24,7 @@ for _ in $(seq 1 100); do [ -f "$work/who.html" ] && break; sleep 0.05; done
 kill -TERM "$watcher"
 wait "$watcher"
 [ -f "$work/who.html" ] || { echo "FAIL: no page written: $(cat "$work/log")"; exit 1; }
+[ -z "$(ls -A "$board/C$work")" ] || { echo "FAIL: web outputs written under drive C"; exit 1; }
 
 flags=(--headless --disable-gpu --no-first-run --disable-background-networking
        --disable-component-update --disable-sync --user-data-dir="$work/profile")
