@@ -13,8 +13,10 @@
 //   file PATH BYTES  a file holding BYTES as written (no line end)
 // Lines starting with "#", and the lines of the end-to-end harness ("run", "expect",
 // "unchanged", "screen", "env", "mode", "diagnostic"), are passed over. PATHs are relative to
-// OUTDIR, with "/".
+// OUTDIR, with "/", and stay inside it: an absolute PATH, or one with a ".." component, is
+// refused, as is a number that is not a whole decimal number; the message names the line.
 
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +35,36 @@ namespace fs = std::filesystem;
     std::exit(1);
 }
 
+/// Where the description is being read, for messages: "board.txt line 12".
+std::string where;
+
+[[noreturn]] void refuse(const std::string& message, const std::string& line) {
+    die(where + ": " + message + ": " + line);
+}
+
+/// A whole decimal number, the whole text being the number.
+long wholeNumber(const std::string& text, const std::string& line) {
+    long value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end) {
+        refuse("'" + text + "' is not a whole number", line);
+    }
+    return value;
+}
+
+/// PATH below OUTDIR: relative, with no ".." component.
+std::filesystem::path inside(const std::filesystem::path& out, const std::string& path,
+                             const std::string& line) {
+    std::filesystem::path relative(path);
+    if (path.empty()) refuse("no path given", line);
+    if (relative.has_root_path()) refuse("an absolute path leaves the output folder", line);
+    for (const auto& component : relative) {
+        if (component == "..") refuse("a '..' in the path leaves the output folder", line);
+    }
+    return out / relative;
+}
+
 std::string trim(const std::string& text) {
     std::size_t begin = text.find_first_not_of(" \t");
     if (begin == std::string::npos) return "";
@@ -47,12 +79,12 @@ void put16(std::string& bytes, std::size_t offset, long value) {
 
 std::string whosOnlineRecord(const std::string& line) {
     std::istringstream in(line);
-    long userIndex = 0;
+    std::string index;
     std::string status;
-    if (!(in >> userIndex)) die("bad who's-online line: " + line);
+    if (!(in >> index)) refuse("a who's-online line needs USERINDEX [STATUS]", line);
     in >> status;
     std::string record(6, '\0');
-    put16(record, 0, userIndex);
+    put16(record, 0, wholeNumber(index, line));
     if (!status.empty() && status != "NUL") record[2] = status[0];
     return record;
 }
@@ -62,7 +94,7 @@ std::string userRecord(const std::string& line) {
     std::stringstream in(line);
     for (std::string field; std::getline(in, field, '|');)
         fields.push_back(trim(field));
-    if (fields.size() != 4) die("a user line needs NAME | LOCATION | LEVEL | CALLS: " + line);
+    if (fields.size() != 4) refuse("a user line needs NAME | LOCATION | LEVEL | CALLS", line);
     std::string record(315, '\0');
     auto putText = [&](std::size_t offset, const std::string& text) {
         std::string cut = text.substr(0, 30);
@@ -71,8 +103,8 @@ std::string userRecord(const std::string& line) {
     };
     putText(0, fields[0]);
     putText(31, fields[1]);
-    put16(record, 114, std::stol(fields[2]));
-    put16(record, 132, std::stol(fields[3]));
+    put16(record, 114, wholeNumber(fields[2], line));
+    put16(record, 132, wholeNumber(fields[3], line));
     return record;
 }
 
@@ -91,7 +123,13 @@ int main(int argc, char** argv) {
     if (!description) die(std::string("cannot read ") + argv[1]);
     const fs::path out = argv[2];
     std::string line;
-    while (std::getline(description, line)) {
+    int lineNumber = 0;
+    auto nextLine = [&] {
+        if (!std::getline(description, line)) return false;
+        where = std::string(argv[1]) + " line " + std::to_string(++lineNumber);
+        return true;
+    };
+    while (nextLine()) {
         std::istringstream words(line);
         std::string kind, path;
         words >> kind >> path;
@@ -100,19 +138,25 @@ int main(int argc, char** argv) {
             kind == "diagnostic") {
             continue;
         }
+        if (kind != "dir" && kind != "file" && kind != "text" && kind != "whoson" &&
+            kind != "users") {
+            refuse("unknown block " + kind, line);
+        }
+        const fs::path target = inside(out, path, line);
         if (kind == "dir") {
-            fs::create_directories(out / path);
+            fs::create_directories(target);
             continue;
         }
         if (kind == "file") {
             std::string rest;
             std::getline(words >> std::ws, rest);
-            writeFile(out / path, rest);
+            writeFile(target, rest);
             continue;
         }
+        const std::string opening = where + ": " + line;
         std::string bytes;
         bool ended = false;
-        while (std::getline(description, line)) {
+        while (nextLine()) {
             if (line == ".") {
                 ended = true;
                 break;
@@ -121,14 +165,12 @@ int main(int argc, char** argv) {
                 bytes += line + "\r\n";
             } else if (kind == "whoson") {
                 bytes += whosOnlineRecord(line);
-            } else if (kind == "users") {
-                bytes += userRecord(line);
             } else {
-                die("unknown block: " + kind);
+                bytes += userRecord(line);
             }
         }
-        if (!ended) die("block " + kind + " " + path + " has no closing '.'");
-        writeFile(out / path, bytes);
+        if (!ended) die("the block at " + opening + " has no closing '.'");
+        writeFile(target, bytes);
     }
     return 0;
 }
