@@ -8,9 +8,9 @@
 
 namespace nodalyx {
 
-/// Every call goes to `inner`; replaceFiles also folds the paths and bytes it wrote into a
-/// digest. Files replaced at host paths (the web status, whose time changes every rebuild)
-/// do not count.
+/// Every call goes to `inner` (each operation of FileSystem, those with a default too);
+/// replaceFiles also folds the paths and bytes it wrote into a digest. Files replaced at host
+/// paths (the web status, whose time changes every rebuild) do not count.
 class DisplayDigest : public FileSystem {
 public:
     explicit DisplayDigest(FileSystem& inner) : inner_(inner) {}

@@ -8,6 +8,7 @@
 
 #include "support/board_bytes.h"
 #include "support/memory_file_system.h"
+#include "watch/display_digest.h"
 #include "watch/watch_loop.h"
 
 namespace nodalyx {
@@ -235,6 +236,39 @@ TEST(WatchLog, AConfigurationUnreadAtStartIsOneLine) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].failure);
     EXPECT_EQ(lines[0].text, unread.configurationError);
+}
+
+/// Counts the operations that have a default in FileSystem, which a wrapper could forget.
+struct CountingFileSystem : MemoryFileSystem {
+    int forgotten = 0;
+    int tidied = 0;
+    void forgetListings() override { ++forgotten; }
+    void removeStaleTemporaries(std::span<const std::string>,
+                                std::span<const std::string>) override {
+        ++tidied;
+    }
+};
+
+TEST(DisplayDigest, PassesEverythingOnAndTellsAChangedDisplay) {
+    CountingFileSystem fs;
+    fs.addDirectory("C:\\SF");
+    DisplayDigest digest(fs);
+    digest.forgetListings();
+    digest.removeStaleTemporaries({}, {});
+    EXPECT_EQ(fs.forgotten, 1);
+    EXPECT_EQ(fs.tidied, 1);
+    auto round = [&](std::string plain, std::string json) {
+        std::vector<FileContents> display = {{"C:\\SF\\sfnod1.bbs", std::move(plain)}};
+        std::vector<FileContents> web = {{"/www/who.json", std::move(json)}};
+        digest.replaceFiles(display);
+        digest.replaceHostFiles(web);
+        return digest.take();
+    };
+    std::uint64_t first = round("table", "at 10:00");
+    EXPECT_EQ(round("table", "at 10:01"), first);  // the web status's time does not count
+    EXPECT_NE(round("table!", "at 10:02"), first);
+    EXPECT_EQ(fs.file("C:\\SF\\sfnod1.bbs")->bytes, "table!");
+    EXPECT_EQ(*fs.hostFile("/www/who.json"), "at 10:02");
 }
 
 }  // namespace
