@@ -2,7 +2,7 @@
 # `cmake --install` (as scratch_install.sh runs it) into a scratch DESTDIR with a prefix of its
 # own: every file a sysop needs is there and nothing lies outside the prefix; the units name the
 # installed watcher; the installed nodalyx runs the installed example configuration on the
-# example board.
+# example board, and its --check finds nothing to report.
 #   install_tree_test.sh CMAKE BUILD_DIR MAKE_BOARD EXAMPLE_BOARD_TXT
 set -u
 cmake=$1
@@ -74,6 +74,10 @@ grep -q "Robin Harbour" "$display" 2>/dev/null || fail "node 1's caller not show
 grep -q "Pat Sample" "$display" 2>/dev/null && fail "HIDENUMB=1 did not hide user 1"
 grep -q "Members only after 10 pm" "$display" 2>/dev/null ||
     fail "node 3, whose caller is hidden, does not show its MESSAG03"
+status=0
+NODALYX_DRIVE_D="$work/board/D" "$installed/bin/nodalyx" --check 'D:\SF\WHO.CFG' \
+    >"$work/check" 2>&1 || status=$?
+[ "$status" = 0 ] || fail "nodalyx --check finds fault with the example configuration: $(cat "$work/check")"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures failures"
