@@ -44,8 +44,8 @@ bool LineReader::atEnd() {
 
 std::string LineReader::readLine() {
     if (atEnd()) {
-        throw RunError(errc::inputPastEndOfFile, "reading a line of " + pathAsWritten_ +
-                                                     " (host path " + file_->hostPath() +
+        throw RunError(errc::inputPastEndOfFile, "reading a line of " + shownText(pathAsWritten_) +
+                                                     " (host path " + shownText(file_->hostPath()) +
                                                      "): the file has no more lines");
     }
     std::uint64_t start = consumed();

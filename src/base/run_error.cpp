@@ -33,9 +33,25 @@ std::string errorCodeName(int code) {
     }
 }
 
+std::string shownText(std::string_view text) {
+    constexpr std::string_view mark = "...";
+    if (text.size() <= longestShownText) return std::string(text);
+    return std::string(text.substr(0, longestShownText - mark.size())) + std::string(mark);
+}
+
 std::string describe(const RunError& error) {
+    std::string_view detail = error.detail();
+    std::string shown;
+    if (detail.size() <= longestShownDetail) {
+        shown = detail;
+    } else {
+        constexpr std::string_view mark = " ... ";
+        std::size_t end = longestShownText;
+        shown = std::string(detail.substr(0, longestShownDetail - end - mark.size())) +
+                std::string(mark) + std::string(detail.substr(detail.size() - end));
+    }
     return "error " + std::to_string(error.code()) + " (" + errorCodeName(error.code()) +
-           "): " + std::string(error.detail());
+           "): " + shown;
 }
 
 }  // namespace nodalyx

@@ -41,7 +41,18 @@ private:
     int code_;
 };
 
-/// The one description of a failure both programs print: "error N (name): detail".
+/// The most characters of any one text (a value, a line, a path) a diagnostic or a log line
+/// shows, and the most of a whole detail: a board title of a megabyte is not echoed whole.
+inline constexpr std::size_t longestShownText = 200;
+inline constexpr std::size_t longestShownDetail = 4 * longestShownText;
+
+/// `text` as a diagnostic shows it: a text longer than longestShownText is cut to that many
+/// characters, the last three being the mark "...".
+std::string shownText(std::string_view text);
+
+/// The one description of a failure both programs print: "error N (name): detail". A detail
+/// longer than longestShownDetail keeps its start and its end (where the reason is), the
+/// middle cut out with the mark " ... ".
 std::string describe(const RunError& error);
 
 }  // namespace nodalyx

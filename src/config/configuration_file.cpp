@@ -55,7 +55,7 @@ std::string* textSetting(Settings& s, std::string_view name) {
 void applyNodeSetting(std::string_view line, std::string_view prefix, Configuration& c,
                       std::string_view where) {
     if (line.size() < nameLength) {
-        throw RunError(errc::illegalFunctionCall, std::string(where) + ": '" + std::string(line) +
+        throw RunError(errc::illegalFunctionCall, std::string(where) + ": '" + shownText(line) +
                                                       "' is too short for a per-node setting (" +
                                                       std::string(prefix) + "nn=value)");
     }

@@ -26,7 +26,7 @@ int titleIndent(std::string_view title) {
     double indent = roundHalfEven((titleWidth - static_cast<double>(title.size())) / 2);
     if (indent < 0) {
         throw RunError(errc::illegalFunctionCall, "writing the display files: the board title \"" +
-                                                      std::string(title) + "\" has " +
+                                                      shownText(title) + "\" has " +
                                                       std::to_string(title.size()) +
                                                       " characters; at most 48 fit the title line");
     }

@@ -13,7 +13,7 @@ std::string reasonOf(int error) {
 
 std::string operationText(std::string_view what, std::string_view written,
                           const std::string& host) {
-    return std::string(what) + " " + std::string(written) + " (host path " + host + ")";
+    return std::string(what) + " " + shownText(written) + " (host path " + shownText(host) + ")";
 }
 
 int codeForError(int error, bool folderExists) {

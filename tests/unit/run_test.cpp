@@ -159,6 +159,36 @@ TEST(Run, RunTimeErrorsEndOnTheirScreenWithTheDiagnostic) {
     }
 }
 
+TEST(Run, LongTextsAreCutInTheDiagnostic) {
+    const std::string megabyte(1 << 20, 'A');
+    struct Case {
+        std::string configLine;  ///< appended to the small board's configuration
+        const char* start;       ///< how the diagnostic begins
+        const char* end;         ///< and ends
+    };
+    const Case cases[] = {
+        {"BOARDNAM=" + megabyte,
+         "nodalyx: error 5 (illegal function call): writing the display files: the board title "
+         "\"AAAA",
+         "A...\" has 1048576 characters; at most 48 fit the title line"},
+        {"WORKPATH=C:\\" + megabyte, "nodalyx: error 76 (path not found): opening C:\\AAAA",
+         "AAAA\\sfwhoson.dat (in memory): no such directory"},
+    };
+    for (const Case& c : cases) {
+        MemoryFileSystem fs = smallBoard();
+        fs.file("C:\\WHO.CFG")->bytes += c.configLine + "\r\n";
+        Console console;
+        Outcome outcome = run("C:\\WHO.CFG 2", fs, console);
+        std::string_view shown = outcome.diagnostic;
+        EXPECT_EQ(outcome.exitStatus, 1) << shown.substr(0, 100);
+        EXPECT_TRUE(shown.starts_with(c.start)) << shown.substr(0, 100);
+        EXPECT_TRUE(shown.ends_with(c.end)) << shown.substr(shown.size() - 100);
+        EXPECT_LE(shown.size(), 100 + longestShownDetail) << shown.substr(0, 100);
+    }
+    EXPECT_EQ(shownText(std::string(200, 'x')), std::string(200, 'x'));
+    EXPECT_EQ(shownText(std::string(201, 'x')), std::string(197, 'x') + "...");
+}
+
 TEST(Run, LockedFilesShowFileAccessDenied) {
     for (const char* path : {"C:\\SF\\SFUSERS.DAT", "C:\\WHO.CFG", "C:\\SF\\NODE2\\DOOR.SYS"}) {
         MemoryFileSystem fs = smallBoard();
