@@ -3,6 +3,7 @@
 #include "base/run_error.h"
 #include "config/configuration_file.h"
 #include "run/board_check.h"
+#include "run/check_listing.h"
 #include "run/configuration_check.h"
 #include "support/memory_file_system.h"
 

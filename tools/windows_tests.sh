@@ -88,6 +88,19 @@ windows_only_cases() {
     on_board "$exe" 'D:\SF\HIDDEN.CFG' 1 >"$work/out" 2>/dev/null || status=$?
     [ "$status" = 2 ] && grep -q "Configuration File Not Found" "$work/out" ||
         fail "a hidden configuration file was found (status $status)"
+
+    # The modes of a first parameter, in any case as a DOS command line may bring them: usage,
+    # version, the preview equal to the colour file a run writes, the check's listing.
+    on_board "$exe" '/?' >"$work/out" 2>&1 && grep -q '^usage: nodalyx <Full Path' "$work/out" ||
+        fail "nodalyx.exe /? showed no usage"
+    [ "$(on_board "$exe" --VERSION 2>&1)" = "nodalyx 1.2" ] || fail "nodalyx.exe --VERSION"
+    on_board "$exe" --PRINT 'D:\SF\WHO.CFG' 1 >"$work/printed" 2>/dev/null || fail "--print failed"
+    cmp -s "$work/printed" "$board/D/SF/DISPLAY/sfnod1.clr" ||
+        fail "--print differs from the colour file the run wrote"
+    status=0
+    on_board "$exe" --check 'D:\SF\WHO.CFG' 1 >"$work/out" 2>&1 || status=$?
+    [ "$status" -le 1 ] && grep -q '^D:\\SF\\WHO.CFG: [0-9]* errors\?, [0-9]* warnings\?$' "$work/out" ||
+        fail "--check gave status $status and no summary: $(cat "$work/out")"
 }
 
 for arch in x86_64 i686; do

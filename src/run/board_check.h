@@ -28,8 +28,4 @@ struct CheckReport {
 CheckReport checkBoard(std::string_view configPath, std::optional<double> node, FileSystem& fs,
                        FileInspector& inspector);
 
-/// The listing: one line per finding, "PATH:LINE: error: TEXT" ("PATH: ..." for the file as a
-/// whole), in the order of the lines, then a one-line summary.
-std::string formatFindings(std::string_view configPath, std::vector<Finding> findings);
-
 }  // namespace nodalyx

@@ -11,6 +11,7 @@
 #include "base/whole_number.h"
 #include "config/configuration_file.h"
 #include "display/display_layout.h"
+#include "run/setting_names.h"
 
 namespace nodalyx {
 
@@ -18,17 +19,11 @@ namespace {
 
 using Severity = Finding::Severity;
 
-constexpr char ctrlZ = 26;
 constexpr std::size_t nameLength = 9;    // the name with its "="
 constexpr std::size_t prefixLength = 6;  // "MESSAG", "NODPAT"
-constexpr std::size_t nearMiss = 2;      // the largest edit distance of a misspelt name
 constexpr std::size_t longestTitle = 48;
 constexpr std::size_t messageWidth = 29;
 
-constexpr std::array<std::string_view, 12> settingNames = {
-    "BOARDNAM", "WORKPATH", "NUMNODES", "DISPPATH", "TITCLR01", "TITCLR02",
-    "TXTCLR01", "BORDRCLR", "ALTDISPL", "OPERMODE", "HIDENUMB", "MEMBLEVL"};
-constexpr std::array<std::string_view, 2> nodePrefixes = {"MESSAG", "NODPAT"};
 constexpr std::array<std::string_view, 4> colourNames = {"TITCLR01", "TITCLR02", "TXTCLR01",
                                                          "BORDRCLR"};
 
@@ -51,52 +46,6 @@ std::string plainNumber(double value) {
     if (std::isinf(value)) return value > 0 ? "infinity" : "-infinity";
     std::string text = numberText(static_cast<float>(value));
     return text[0] == ' ' ? text.substr(1) : text;
-}
-
-/// The name a key is when written exactly ("NUMNODES", "MESSAG07"), or empty.
-std::string knownName(const std::string& key) {
-    for (std::string_view name : settingNames) {
-        if (key == name) return key;
-    }
-    bool perNode = key.size() == prefixLength + 2 && isDigit(key[6]) && isDigit(key[7]);
-    for (std::string_view prefix : nodePrefixes) {
-        if (perNode && key.starts_with(prefix)) return key;
-    }
-    return {};
-}
-
-/// The setting a misspelt key most likely meant, within the near-miss distance, or empty.
-std::string nearestName(const std::string& key) {
-    std::string best;
-    std::size_t bestDistance = nearMiss + 1;
-    auto consider = [&](std::string candidate, std::size_t distance) {
-        if (distance < bestDistance) {
-            best = std::move(candidate);
-            bestDistance = distance;
-        }
-    };
-    for (std::string_view name : settingNames)
-        consider(std::string(name), editDistance(key, name));
-    if (key.size() > 2 && isDigit(key[key.size() - 1]) && isDigit(key[key.size() - 2])) {
-        std::string digits = key.substr(key.size() - 2);
-        for (std::string_view prefix : nodePrefixes) {
-            consider(std::string(prefix) + digits,
-                     editDistance(key.substr(0, key.size() - 2), prefix));
-        }
-    }
-    return best;
-}
-
-/// The editor's line of each byte: LF, CR LF and CR alone each end a line.
-std::vector<int> editorLineOfEachByte(std::string_view bytes) {
-    std::vector<int> lineOf(bytes.size());
-    int line = 1;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        lineOf[i] = line;
-        bool crBeforeLf = bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
-        if (bytes[i] == '\n' || (bytes[i] == '\r' && !crBeforeLf)) ++line;
-    }
-    return lineOf;
 }
 
 class Checker {
@@ -145,8 +94,9 @@ void Checker::checkLine(const BbsLine& line) {
     if (first.empty() || first[0] == ';') return;
     if (first[0] == ' ' || first[0] == '\t') return checkIndented(first, line.firstLine);
     std::string name = asciiUpperCase(text.substr(0, nameLength));
-    if (text.size() >= nameLength && name.back() == '=' && knownName(name.substr(0, 8)) != "" &&
-        !name.starts_with("MESSAG") && !name.starts_with("NODPAT")) {
+    if (text.size() >= nameLength && name.back() == '=' &&
+        knownSettingName(name.substr(0, 8)) != "" && !name.starts_with("MESSAG") &&
+        !name.starts_with("NODPAT")) {
         std::string key = name.substr(0, 8);
         record(key, line.firstLine);
         values_[key] = trimmedRight(text.substr(nameLength), " ");
@@ -200,7 +150,7 @@ void Checker::checkIndented(std::string_view first, int line) {
     std::string_view body = first.substr(begin);
     std::size_t equals = body.find('=');
     if (equals == std::string_view::npos) return;
-    std::string key = knownName(asciiUpperCase(trimmedRight(body.substr(0, equals))));
+    std::string key = knownSettingName(asciiUpperCase(trimmedRight(body.substr(0, equals))));
     if (key.empty()) return;
     std::string blank = first[0] == ' ' ? "a space" : "a tab";
     add(line, Severity::warning,
@@ -244,7 +194,7 @@ void Checker::checkUnknown(std::string_view first, int line) {
         add(line, Severity::warning, "the line is no setting, so it is ignored");
         return;
     }
-    if (std::string known = knownName(bare); !known.empty()) {
+    if (std::string known = knownSettingName(bare); !known.empty()) {
         if (equals == std::string_view::npos) {
             add(line, Severity::warning,
                 known + " has no '=', so the line is ignored; write " + known + "=value");
@@ -257,7 +207,7 @@ void Checker::checkUnknown(std::string_view first, int line) {
         }
         return;
     }
-    if (std::string meant = nearestName(bare); !meant.empty()) {
+    if (std::string meant = nearestSettingName(bare); !meant.empty()) {
         add(line, Severity::warning,
             "unknown setting " + bare + ": did you mean " + meant + "? The line is ignored");
         return;
@@ -370,49 +320,6 @@ void Checker::checkValues() {
 }
 
 }  // namespace
-
-std::vector<BbsLine> bbsLines(std::string_view bytes) {
-    bytes = bytes.substr(0, bytes.find(ctrlZ));
-    std::vector<int> lineOf = editorLineOfEachByte(bytes);
-    std::vector<BbsLine> lines;
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        BbsLine line;
-        line.firstLine = line.lastLine = lineOf[pos];
-        while (pos < bytes.size()) {
-            char c = bytes[pos++];
-            if (c == '\0') continue;
-            if (c == '\r') {
-                if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
-                break;
-            }
-            line.text += c;
-            line.lastLine = lineOf[pos - 1];
-            if (c == '\n' && pos < bytes.size() && bytes[pos] == '\r') {
-                line.text += '\r';
-                line.lastLine = lineOf[pos++];
-            }
-        }
-        lines.push_back(std::move(line));
-    }
-    return lines;
-}
-
-std::size_t editDistance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> previous(b.size() + 1);
-    std::vector<std::size_t> current(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        previous[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        current[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            std::size_t substitution = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
-            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, substitution});
-        }
-        std::swap(previous, current);
-    }
-    return previous[b.size()];
-}
 
 ConfigurationReading checkConfigurationText(std::string_view bytes) {
     Checker checker;

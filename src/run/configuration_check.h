@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "run/configuration_lines.h"
 
 namespace nodalyx {
 
@@ -18,21 +19,6 @@ struct Finding {
     Severity severity = Severity::warning;
     std::string text;
 };
-
-/// A line as the BBS reads it, with the lines an editor shows for it: an LF alone, a CR alone
-/// and CR LF each end an editor's line, while the BBS ends a line only at a CR.
-struct BbsLine {
-    std::string text;
-    int firstLine = 1;  ///< the editor's line it starts on
-    int lastLine = 1;   ///< the editor's line its last character is on
-};
-
-/// The lines of a configuration file by the BBS's rule (NUL dropped, Ctrl-Z the end), each
-/// with its editor lines. An empty file, or one starting with Ctrl-Z, has none.
-std::vector<BbsLine> bbsLines(std::string_view bytes);
-
-/// The Levenshtein distance of two texts, for names that are nearly a setting's name.
-std::size_t editDistance(std::string_view a, std::string_view b);
 
 /// What the configuration file says, as a run reads it, and where each setting was.
 struct ConfigurationReading {

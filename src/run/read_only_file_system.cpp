@@ -26,14 +26,9 @@ std::unique_ptr<RecordFile> ReadOnlyFileSystem::openRecordFile(std::string_view 
         board_.openTextFile(path);
     } catch (const RunError& error) {
         if (error.code() != errc::fileNotFound) throw;
-        missing_.emplace_back(path);
         return std::make_unique<EmptyRecordFile>();
     }
     return board_.openRecordFile(path);
-}
-
-bool ReadOnlyFileSystem::readAsMissing(std::string_view path) const {
-    return std::find(missing_.begin(), missing_.end(), path) != missing_.end();
 }
 
 void ReadOnlyFileSystem::keep(std::span<const FileContents> files) {

@@ -30,15 +30,11 @@ public:
     /// What the run would have written, in the order it came, the last of each path only.
     const std::vector<FileContents>& keptFiles() const { return kept_; }
 
-    /// Whether `path` was a record file that was missing and read as empty.
-    bool readAsMissing(std::string_view path) const;
-
 private:
     void keep(std::span<const FileContents> files);
 
     FileSystem& board_;
     std::vector<FileContents> kept_;
-    std::vector<std::string> missing_;
 };
 
 }  // namespace nodalyx

@@ -8,7 +8,9 @@
 #include "host/file_inspection.h"
 #include "host/file_system.h"
 #include "run/board_check.h"
+#include "run/check_listing.h"
 #include "run/configuration_check.h"
+#include "run/setting_names.h"
 #include "support/board_bytes.h"
 #include "support/memory_file_system.h"
 #include "support/temp_dir.h"
@@ -60,6 +62,11 @@ TEST(ConfigurationCheck, LinesAreTheLineReadersWithTheEditorsNumbers) {
     EXPECT_EQ(editDistance("NUMNODE", "NUMNODES"), 1u);
     EXPECT_EQ(editDistance("MESAGE", "MESSAG"), 2u);
     EXPECT_EQ(editDistance("", "ABC"), 3u);
+    EXPECT_EQ(knownSettingName("NODPAT07"), "NODPAT07");
+    EXPECT_EQ(knownSettingName("NODPAT7"), "");
+    EXPECT_EQ(nearestSettingName("MESAGE12"), "MESSAG12");
+    EXPECT_EQ(nearestSettingName("BORDERCLR"), "BORDRCLR");
+    EXPECT_EQ(nearestSettingName("COLOURS"), "");
 }
 
 const std::vector<std::string> goodLines = {
