@@ -15,7 +15,11 @@ touch "$scratch/marker"
 sleep 1  # file times have a resolution of a second on some file systems
 
 jobs=$(nproc 2>/dev/null || echo 2)
+# Tests that run programs as another user (setpriv) need to reach their folders below it,
+# as they would below /tmp.
 mkdir "$scratch/tmp"
+chmod 755 "$scratch"
+chmod 1777 "$scratch/tmp"
 TMPDIR="$scratch/tmp" ctest --test-dir "$build" -j "$jobs" --output-on-failure >"$scratch/log" 2>&1 || {
     cat "$scratch/log"
     exit 1
