@@ -69,7 +69,7 @@ private:
     }
     std::string hostNote(std::string_view path) {
         try {
-            return " (host path " + fs_.hostPathOf(path) + ")";
+            return " (host path " + shownText(fs_.hostPathOf(path)) + ")";
         } catch (const RunError&) {
             return "";
         }
@@ -139,13 +139,13 @@ bool BoardChecker::folderThere(const std::string& folder, int line, Severity sev
     if (!variable.empty()) {
         std::string drive = variable.substr(variable.size() - 1) + ":";
         add(line, severity,
-            what + " " + folder + ": drive " + drive + " is not mapped; set " + variable +
-                " to the host directory that holds drive " + drive);
+            what + " " + shownText(folder) + ": drive " + drive + " is not mapped; set " +
+                variable + " to the host directory that holds drive " + drive);
         return false;
     }
     if (!inspector_.isDirectory(folder)) {
         add(line, severity,
-            what + " " + folder + " is missing or not a directory" + hostNote(folder));
+            what + " " + shownText(folder) + " is missing or not a directory" + hostNote(folder));
         return false;
     }
     return true;
@@ -155,7 +155,7 @@ void BoardChecker::checkCaseVariants(const std::string& path, int line) {
     std::vector<std::string> variants = inspector_.caseVariants(path);
     if (variants.size() < 2) return;
     add(line, Severity::warning,
-        "several files match " + path + " without regard to case (" + listed(variants) +
+        "several files match " + shownText(path) + " without regard to case (" + listed(variants) +
             "): a run uses the exact name, else the first of them, while DOS and the BBS may "
             "see another");
 }
@@ -183,7 +183,7 @@ void BoardChecker::checkDisplayPath() {
     if (!folderThere(folder, line, Severity::error, "DISPPATH")) return;
     if (!inspector_.isWritableDirectory(folder)) {
         add(line, Severity::error,
-            "DISPPATH " + folder + " is not writable for this user" + hostNote(folder) +
+            "DISPPATH " + shownText(folder) + " is not writable for this user" + hostNote(folder) +
                 ": a run cannot write the display files");
     }
     std::vector<float> displayed;
@@ -247,13 +247,13 @@ void BoardChecker::checkDoorSys(int node, int linesNeeded, Severity severity,
             reader.readLine();
         if (count < linesNeeded) {
             add(line, severity,
-                door + " has " + std::to_string(count) + " lines where " +
+                shownText(door) + " has " + std::to_string(count) + " lines where " +
                     std::to_string(linesNeeded) + " are needed: " + why +
                     ", and a run ends with error 62 (input past end of file)");
         }
     } catch (const RunError& error) {
         std::string what = error.code() == errc::fileNotFound ? " is missing" : " cannot be read";
-        add(line, severity, door + what + "; " + why + ": " + describe(error));
+        add(line, severity, shownText(door) + what + "; " + why + ": " + describe(error));
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/run_error.h"
+
 namespace nodalyx {
 
 namespace {
@@ -39,13 +41,14 @@ std::string formatFindings(std::string_view configPath, std::vector<Finding> fin
     for (const Finding& f : findings) {
         bool error = f.severity == Finding::Severity::error;
         (error ? errors : warnings) += 1;
-        text += shownOnOneLine(configPath) + (f.line > 0 ? ":" + std::to_string(f.line) : "") +
+        text += shownOnOneLine(shownText(configPath)) +
+                (f.line > 0 ? ":" + std::to_string(f.line) : "") +
                 (error ? ": error: " : ": warning: ") + shownOnOneLine(f.text) + "\n";
     }
     auto count = [](int n, std::string_view what) {
         return std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");
     };
-    text += shownOnOneLine(configPath) + ": " +
+    text += shownOnOneLine(shownText(configPath)) + ": " +
             (findings.empty() ? "no problems found"
                               : count(errors, "error") + ", " + count(warnings, "warning")) +
             "\n";

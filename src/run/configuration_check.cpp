@@ -137,7 +137,7 @@ void Checker::checkLineEnds(const BbsLine& line) {
     if (line.lastLine == line.firstLine + 1) what = "line " + range + " is";
     std::string settings;
     for (const std::string& name : lost)
-        settings += (settings.empty() ? "" : ", ") + name;
+        settings += (settings.empty() ? "" : ", ") + shownText(name);
     add(line.firstLine, Severity::error,
         "the line ends with LF alone, not CR LF: lines " + std::to_string(line.firstLine) + " to " +
             std::to_string(line.lastLine) + " are read as one line, so " + what + " not read" +
@@ -173,7 +173,7 @@ void Checker::checkNodeLine(std::string_view text, int line) {
     std::string value = trimmedRight(text.substr(nameLength), " ");
     if (!isDigit(digits[0]) || !isDigit(digits[1]) || text[8] != '=') {
         add(line, Severity::warning,
-            "read as " + key + "= with the value '" + value +
+            "read as " + key + "= with the value '" + shownText(value) +
                 "': the node number is the 7th and 8th characters and the value starts at the "
                 "10th; write " +
                 key + "=");
@@ -209,14 +209,15 @@ void Checker::checkUnknown(std::string_view first, int line) {
     }
     if (std::string meant = nearestSettingName(bare); !meant.empty()) {
         add(line, Severity::warning,
-            "unknown setting " + bare + ": did you mean " + meant + "? The line is ignored");
+            "unknown setting " + shownText(bare) + ": did you mean " + meant +
+                "? The line is ignored");
         return;
     }
     if (equals == std::string_view::npos) {
         add(line, Severity::warning, "the line is no setting (it has no '='), so it is ignored");
         return;
     }
-    add(line, Severity::warning, "unknown setting " + bare + ": the line is ignored");
+    add(line, Severity::warning, "unknown setting " + shownText(bare) + ": the line is ignored");
 }
 
 void Checker::record(const std::string& key, int line) {
@@ -242,7 +243,7 @@ void Checker::checkNodeCount() {
     int line = lineOf("NUMNODES");
     const std::string& text = values_["NUMNODES"];
     float n = reading.configuration.settings.NUMNODES;
-    std::string written = "NUMNODES=" + text;
+    std::string written = "NUMNODES=" + shownText(text);
     if (std::isinf(n) || n >= maxNodes + 1) {
         add(line, Severity::error,
             written +
@@ -275,15 +276,15 @@ void Checker::checkTitleAndColours() {
         const std::string& value = values_[std::string(name)];
         if (value.find_first_not_of("0123456789;") == std::string::npos) continue;
         add(lineOf(std::string(name)), Severity::warning,
-            std::string(name) + "=" + value +
+            std::string(name) + "=" + shownText(value) +
                 " is no list of SGR parameters (digits and ';'): every caller's terminal is "
                 "sent ESC[" +
-                value + "m");
+                shownText(value + "m"));
     }
     std::string mode = asciiUpperCase(s.OPERMODE);
     if (!mode.empty() && mode != "S" && mode != "C" && mode != "M") {
         add(lineOf("OPERMODE"), Severity::warning,
-            "OPERMODE=" + s.OPERMODE +
+            "OPERMODE=" + shownText(s.OPERMODE) +
                 " is none of S (level), C (speed) and M (membership): the last column shows "
                 "the security level");
     }
@@ -291,7 +292,8 @@ void Checker::checkTitleAndColours() {
         std::string value = trimmed(values_[std::string(name)]);
         if (value.empty() || value.find_first_not_of("0123456789") == std::string::npos) continue;
         add(lineOf(std::string(name)), Severity::warning,
-            std::string(name) + "=" + value + " reads as " + plainNumber(numericValue(value)));
+            std::string(name) + "=" + shownText(value) + " reads as " +
+                plainNumber(numericValue(value)));
     }
 }
 

@@ -242,6 +242,13 @@ TEST(ConfigurationCheck, TheListingNamesPathLineAndKindThenASummary) {
                   .text.find("C:\\WHO.CFG:5: warning: OPERMODE=X\\nBORDRCLR=\\x1B[2J is none of"),
               std::string::npos)
         << "a value's control characters reach the listing";
+    MemoryFileSystem huge = goodBoard(with(5, "OPERMODE=" + std::string(100000, 'x')) +
+                                      std::string(100000, 'k') + "=1\r\n");
+    CheckReport cut = checkBoard("C:\\WHO.CFG", std::nullopt, huge, huge);
+    EXPECT_EQ(cut.findings.size(), 2u) << cut.text;
+    for (const Finding& f : cut.findings) {
+        EXPECT_LT(f.text.size(), 400u) << "a value of 100000 characters is not cut";
+    }
     MemoryFileSystem none;
     CheckReport missing = checkBoard("C:\\NONE.CFG", std::nullopt, none, none);
     EXPECT_EQ(missing.exitStatus, 1);
