@@ -45,15 +45,6 @@ bool conflictingLock(int fd, short lockType, std::uint64_t start, std::uint64_t 
     refuse(errc::permissionDenied, what, written, host, "another program has locked these bytes");
 }
 
-std::string hostTextOf(const HostPathPlan& plan) {
-    std::string host = plan.base;
-    for (const std::string& component : plan.components) {
-        if (!host.empty() && host.back() != '/') host += '/';
-        host += component;
-    }
-    return host.empty() ? "." : host;
-}
-
 /// A text file read in blocks. Locks are asked about over the bytes the reader says it has
 /// consumed; one question over the whole block read answers for every line inside it when
 /// nothing there is locked.
@@ -215,10 +206,8 @@ bool PosixFileSystem::findOrdinaryFile(std::string_view path, std::string* whyNo
 int PosixFileSystem::openForReading(const HostPathPlan& plan, std::string_view written,
                                     std::string& host, bool createMissing) {
     WalkPurpose purpose{"opening", written};
-    int fd = walker_.openWhole(plan, readFlags, purpose);
-    if (fd >= 0) {
-        host = hostTextOf(plan);
-    } else {
+    int fd = walker_.openWhole(plan, readFlags, purpose, host);
+    if (fd < 0) {
         Found found = walker_.walk(plan, true, purpose);
         host = found.host;
         int folder = found.folder->fd.get();

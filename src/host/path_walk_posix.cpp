@@ -125,18 +125,57 @@ std::shared_ptr<Folder> makeFolder(int fd, std::string host) {
 
 }  // namespace
 
-int PathWalker::openWhole(const HostPathPlan& plan, int flags, WalkPurpose purpose) {
+int PathWalker::openWhole(const HostPathPlan& plan, int flags, WalkPurpose purpose,
+                          std::string& host) {
     std::size_t n = plan.components.size();
     if (n == 0) return -1;
-    for (std::size_t depth = n - 1; depth > 0; --depth) {
+    std::size_t depth = n - 1;
+    FolderRef folder;
+    for (; depth > 0 && !folder; --depth) {
         auto kept = folders_.find(folderKey(plan, depth, true));
-        if (kept != folders_.end()) {
-            return openWholeAt(kept->second->fd.get(), joinComponents(plan.components, depth, n),
-                               flags);
+        if (kept != folders_.end()) folder = kept->second;
+    }
+    if (folder) {
+        ++depth;
+    } else {
+        folder = start(plan, purpose);
+    }
+    std::string rest = joinComponents(plan.components, depth + 1, n);
+    auto within = [&](const std::string& first) {
+        return rest.empty() ? first : first + "/" + rest;
+    };
+    std::string first = plan.components[depth];
+    // In a folder already listed, the first name is matched from the listing.
+    if (std::optional<std::string> match = matchInListing(*folder, first)) {
+        if (match->empty()) return -1;
+        first = *match;
+    }
+    int fd = -1;
+    // Where names have been found only in another case, the exact spelling is not tried first
+    // for the whole path.
+    bool exactLikely = folder->caseMatches < 2;
+    if (exactLikely) {
+        fd = openWholeAt(folder->fd.get(), within(first), flags);
+        if (fd >= 0 || errno != ENOENT) {
+            host = join(folder->host, within(first));
+            return fd;
         }
     }
-    return openWholeAt(start(plan, purpose)->fd.get(), joinComponents(plan.components, 0, n),
-                       flags);
+    // The first name in upper case, when no such name exists exactly; the rest as written.
+    std::string upper = asciiUpperCase(first);
+    if (upper == first) return -1;
+    if (!exactLikely || !rest.empty()) {
+        struct stat st {};
+        if (::fstatat(folder->fd.get(), first.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+            errno != ENOENT) {
+            return -1;
+        }
+    }
+    fd = openWholeAt(folder->fd.get(), within(upper), flags);
+    if (fd < 0) return -1;
+    noteCaseMatch(*folder, purpose);
+    host = join(folder->host, within(upper));
+    return fd;
 }
 
 FolderRef PathWalker::start(const HostPathPlan& plan, WalkPurpose purpose) {
@@ -172,7 +211,7 @@ Found PathWalker::walk(const HostPathPlan& plan, bool matchCase, WalkPurpose pur
             break;
         }
     }
-    if (depth < folders) {
+    if (depth + 1 < folders) {  // one folder more is the look-up below
         std::string rest = joinComponents(plan.components, depth, folders);
         int fd = openWholeAt(folder->fd.get(), rest, O_PATH | O_DIRECTORY);
         if (fd >= 0) {
@@ -198,12 +237,28 @@ Found PathWalker::walk(const HostPathPlan& plan, bool matchCase, WalkPurpose pur
 FolderRef PathWalker::enter(const FolderRef& folder, const std::string& name, bool matchCase,
                             WalkPurpose purpose, int depth) {
     constexpr int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    std::string host = join(folder->host, name);
-    int fd = ::openat(folder->fd.get(), name.c_str(), flags);
+    std::string found = name;
+    std::optional<std::string> listed = matchCase ? matchInListing(*folder, name) : std::nullopt;
+    if (listed) {
+        if (listed->empty()) return nullptr;
+        found = *listed;
+    }
+    std::string host = join(folder->host, found);
+    int fd = ::openat(folder->fd.get(), found.c_str(), flags);
     if (fd >= 0) return makeFolder(fd, host);
     int error = errno;
-    std::string found = name;
-    if (error == ENOENT) {
+    std::string upper = asciiUpperCase(name);
+    if (error == ENOENT && !listed && matchCase && upper != name) {
+        fd = ::openat(folder->fd.get(), upper.c_str(), flags);
+        error = errno;
+        if (fd >= 0 || error != ENOENT) {
+            found = upper;
+            host = join(folder->host, found);
+            noteCaseMatch(*folder, purpose);
+        }
+        if (fd >= 0) return makeFolder(fd, host);
+    }
+    if (error == ENOENT && !listed && matchCase) {
         std::optional<Match> match = matchName(*folder, name, matchCase, true, purpose);
         if (!match) return nullptr;
         found = match->name;
@@ -212,6 +267,7 @@ FolderRef PathWalker::enter(const FolderRef& folder, const std::string& name, bo
         if (fd >= 0) return makeFolder(fd, host);
         error = errno;
     }
+    if (error == ENOENT) return nullptr;
     if (error != ENOTDIR && error != ELOOP) fail(error, purpose.what, purpose.written, host, false);
     struct stat st {};
     if (::fstatat(folder->fd.get(), found.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -293,10 +349,19 @@ std::optional<PathWalker::Match> PathWalker::matchName(const Folder& folder,
         }
         return false;
     };
+    if (matchCase) {
+        if (std::optional<std::string> listed = matchInListing(folder, name)) {
+            if (!listed->empty() && look(*listed)) return match;
+            return std::nullopt;
+        }
+    }
     if (!exactTried && look(name)) return match;
     if (!matchCase) return std::nullopt;
     std::string upper = asciiUpperCase(name);
-    if (upper != name && look(upper)) return match;
+    if (upper != name && look(upper)) {
+        noteCaseMatch(folder, purpose);
+        return match;
+    }
     Listing& listing = listingOf(folder, purpose);
     auto entry = listing.byUpperName.find(upper);
     if (entry == listing.byUpperName.end() || entry->second == name || entry->second == upper) {
@@ -304,6 +369,32 @@ std::optional<PathWalker::Match> PathWalker::matchName(const Folder& folder,
     }
     if (look(entry->second)) return match;
     return std::nullopt;
+}
+
+const PathWalker::Listing* PathWalker::keptListing(const Folder& folder) {
+    auto kept = listings_.find(folder.host.empty() ? "." : folder.host);
+    if (kept == listings_.end()) return nullptr;
+    struct stat now {};
+    if (::fstat(folder.fd.get(), &now) != 0 || kept->second.changed.tv_sec != now.st_mtim.tv_sec ||
+        kept->second.changed.tv_nsec != now.st_mtim.tv_nsec) {
+        return nullptr;
+    }
+    return &kept->second;
+}
+
+std::optional<std::string> PathWalker::matchInListing(const Folder& folder,
+                                                      const std::string& name) {
+    if (folder.caseMatches < 2) return std::nullopt;  // only such folders are listed early
+    const Listing* listing = keptListing(folder);
+    if (listing == nullptr) return std::nullopt;
+    if (listing->names.count(name) > 0) return name;
+    auto entry = listing->byUpperName.find(asciiUpperCase(name));
+    return entry == listing->byUpperName.end() ? std::string() : entry->second;
+}
+
+void PathWalker::noteCaseMatch(const Folder& folder, WalkPurpose purpose) {
+    (void)purpose;
+    ++folder.caseMatches;
 }
 
 PathWalker::Listing& PathWalker::listingOf(const Folder& folder, WalkPurpose purpose) {
@@ -334,6 +425,7 @@ PathWalker::Listing& PathWalker::listingOf(const Folder& folder, WalkPurpose pur
     while (const dirent* entry = ::readdir(dir)) {
         std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
+        listing.names.emplace(name);
         auto [it, added] = listing.byUpperName.try_emplace(asciiUpperCase(name), name);
         if (!added && name < it->second) it->second = name;
         if (isOwnTemporaryName(name)) listing.temporaries.emplace_back(name);

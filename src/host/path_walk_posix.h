@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/dos_path.h"
@@ -21,7 +22,8 @@ namespace nodalyx {
 /// A folder a walk has reached: its descriptor and its host path, for diagnostics.
 struct Folder {
     FileDescriptor fd;
-    std::string host;  ///< "" for the working directory
+    std::string host;             ///< "" for the working directory
+    mutable int caseMatches = 0;  ///< names found here only without regard to case
 };
 using FolderRef = std::shared_ptr<const Folder>;
 
@@ -47,9 +49,11 @@ struct WalkPurpose {
 class PathWalker {
 public:
     /// Opens the whole path in one call that refuses to pass through any link, with `flags`
-    /// (O_NOFOLLOW and O_CLOEXEC added); -1 when that is not possible, and the caller walks.
+    /// (O_NOFOLLOW and O_CLOEXEC added), from the deepest folder of it found before; when the
+    /// first name there is missing, its upper-case spelling with the rest. -1 when that is not
+    /// possible, and the caller walks. `host` receives the host path opened.
     /// Throws only when the start of the path cannot be opened.
-    int openWhole(const HostPathPlan& plan, int flags, WalkPurpose purpose);
+    int openWhole(const HostPathPlan& plan, int flags, WalkPurpose purpose, std::string& host);
 
     /// Finds the path one name at a time: each name exactly, then in upper case, then in the
     /// folder's listing (`matchCase`), or only exactly. A listing is kept for the run and made
@@ -71,6 +75,7 @@ public:
 
 private:
     struct Listing {
+        std::unordered_set<std::string> names;
         std::unordered_map<std::string, std::string> byUpperName;  ///< first in byte order
         std::vector<std::string> temporaries;
         struct timespec changed {};  ///< the folder's change time when it was listed
@@ -92,6 +97,14 @@ private:
     std::optional<Match> matchName(const Folder& folder, const std::string& name, bool matchCase,
                                    bool exactTried, WalkPurpose purpose);
     Listing& listingOf(const Folder& folder, WalkPurpose purpose);
+    /// The folder's listing when one is kept and the folder has not changed since; else null.
+    const Listing* keptListing(const Folder& folder);
+    /// The name `name` matches in a kept listing: itself, else the first in byte order that
+    /// matches without regard to case, "" when none does; nullopt without a kept listing.
+    std::optional<std::string> matchInListing(const Folder& folder, const std::string& name);
+    /// Counts a match made without regard to case; the second in a folder lists it, so that
+    /// its other names are matched from the listing instead of one look-up each.
+    void noteCaseMatch(const Folder& folder, WalkPurpose purpose);
 
     std::map<std::string, FolderRef> folders_;
     std::map<std::string, Listing> listings_;
