@@ -1,6 +1,8 @@
 // The nodalyx executable: builds the host layer and hands the command line, taken apart once,
 // to a run, the configuration check or the preview.
 
+#include <new>
+
 #include "host/file_inspection.h"
 #include "host/file_system.h"
 #include "host/process.h"
@@ -16,8 +18,15 @@ namespace {
 using namespace nodalyx;
 
 int finish(const Console& console, const Outcome& outcome) {
-    showFinishedScreen(console);
-    if (!outcome.diagnostic.empty()) writeStandardError(outcome.diagnostic + "\n");
+    // With no memory left to draw the screen, the run still ends with its status and its line.
+    try {
+        showFinishedScreen(console);
+    } catch (const std::bad_alloc&) {
+    }
+    if (!outcome.diagnostic.empty()) {
+        writeStandardError(outcome.diagnostic);
+        writeStandardError("\n");
+    }
     return outcome.exitStatus;
 }
 

@@ -3,6 +3,7 @@
 // Here the host layer is built and wired into the watcher's loop.
 
 #include <chrono>
+#include <new>
 #include <string>
 
 #include "host/change_watching.h"
@@ -50,5 +51,11 @@ int main(int argc, char** argv) {
     };
     std::unique_ptr<ChangeWatcher> changes =
         options.polling ? makePollingWatcher(pollEvery) : makeNotifyingWatcher(notice);
-    return watchBoard(options, *fs, *changes, *clock, output);
+    try {
+        return watchBoard(options, *fs, *changes, *clock, output);
+    } catch (const std::bad_alloc&) {
+        // Each rebuild copes with running out of memory; this is for what lies between them.
+        writeStandardError("nodalyx-watch: error 7 (out of memory): not enough memory\n");
+        return 1;
+    }
 }

@@ -43,10 +43,29 @@ void runSteps(FileSystem& fs, Console& console, std::string_view configPath, flo
     writeDisplayFiles(fs, renderNode(fs, board, commandNode));
 }
 
+/// The out-of-memory ending, made of what needs least memory; with none left at all, the
+/// status alone.
+Outcome outOfMemory(Console& console) noexcept {
+    Outcome outcome;
+    outcome.exitStatus = Outcome::runTimeError;
+    try {
+        outcome.screenTitle = handleRunError(console, errc::outOfMemory);
+        outcome.diagnostic =
+            "nodalyx: " + describe(RunError(errc::outOfMemory, "not enough memory"));
+    } catch (const std::bad_alloc&) {
+        outcome.diagnostic.clear();
+    }
+    return outcome;
+}
+
 Outcome trapped(Console& console, int code, std::string_view detail) {
-    std::string_view title = handleRunError(console, code);
-    return {Outcome::runTimeError, std::string(title),
-            "nodalyx: " + describe(RunError(code, std::string(detail)))};
+    try {
+        std::string_view title = handleRunError(console, code);
+        return {Outcome::runTimeError, std::string(title),
+                "nodalyx: " + describe(RunError(code, std::string(detail)))};
+    } catch (const std::bad_alloc&) {
+        return outOfMemory(console);
+    }
 }
 
 /// The configuration file is an ordinary file, or its screen is shown.
@@ -72,7 +91,7 @@ Outcome runTrapped(Console& console, const std::function<void()>& steps) {
     } catch (const RunError& error) {
         return trapped(console, error.code(), error.detail());
     } catch (const std::bad_alloc&) {
-        return trapped(console, errc::outOfMemory, "not enough memory");
+        return outOfMemory(console);
     } catch (const std::exception& error) {
         return trapped(console, errc::internalError, error.what());
     }

@@ -1,5 +1,7 @@
 #include "watch/rebuild.h"
 
+#include <new>
+
 #include "base/number_text.h"
 #include "base/run_error.h"
 #include "config/configuration_file.h"
@@ -99,6 +101,16 @@ RebuildReport rebuildAllNodes(FileSystem& fs, const std::string& configPath, con
         rebuildBoard(stoppable, configPath, web, report);
     } catch (const RebuildStopped&) {
         report.stopped = true;
+    } catch (const std::bad_alloc&) {
+        // A board too big for the memory left fails this rebuild, logged as such; the watcher
+        // goes on, and the next rebuild tries again.
+        report.configurationRead = true;
+        try {
+            report.boardError =
+                std::string(prefix) + describe(RunError(errc::outOfMemory, "not enough memory"));
+        } catch (const std::bad_alloc&) {
+            report.boardError.clear();
+        }
     }
     return report;
 }
