@@ -198,7 +198,9 @@ std::string WatchLog::rebuildLine(const RebuildOutcome& outcome) const {
             why = "start";
             break;
         case RebuildReason::Kind::fileChanged:
-            why = logText(outcome.reason.file) + " changed";
+            // A change source that cannot tell which file changed leaves it empty.
+            why = outcome.reason.file.empty() ? "a watched file changed"
+                                              : logText(outcome.reason.file) + " changed";
             break;
         case RebuildReason::Kind::interval:
             why = "interval";

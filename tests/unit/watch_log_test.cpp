@@ -227,6 +227,26 @@ TEST(WatchLog, FailuresAreToldByWhatFailedAndClearedOnce) {
                      "out: configuration, web status: no longer failing"}));
 }
 
+TEST(WatchLog, ARebuildSaysWhyItRan) {
+    using Kind = RebuildReason::Kind;
+    const std::pair<RebuildReason, const char*> cases[] = {
+        {{Kind::start, ""}, "(start)"},
+        {{Kind::fileChanged, "/srv/bbs/d/SF/sfwhoson.dat"}, "(/srv/bbs/d/SF/sfwhoson.dat changed)"},
+        {{Kind::fileChanged, ""}, "(a watched file changed)"},
+        {{Kind::interval, ""}, "(interval)"},
+        {{Kind::newWatches, ""}, "(new files watched)"},
+    };
+    RebuildReport report = failingNodes({}, 1);
+    for (const auto& [reason, why] : cases) {
+        WatchLog log({"D:\\WHO.CFG", "inotify", 60, "", "", true, false});
+        log.rebuilt({report, {Kind::start, ""}, false, 0}, WatchLog::TimePoint{}, "");
+        std::vector<LogLine> lines =
+            log.rebuilt({report, reason, false, 0.04}, WatchLog::TimePoint{}, "");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].text, std::string("rebuilt 1 node in 0.0 ms ") + why);
+    }
+}
+
 TEST(WatchLog, AConfigurationUnreadAtStartIsOneLine) {
     WatchLog log({"D:\\WHO.CFG", "inotify", 60, "", "", true, true});
     RebuildReport unread;
