@@ -24,6 +24,10 @@ public:
     /// Whether this process may make and replace files in the directory `path`.
     virtual bool isWritableDirectory(std::string_view path) = 0;
 
+    /// Whether `path` is an existing file that nobody may write (no write permission at all,
+    /// or the read-only attribute), which a run refuses to replace.
+    virtual bool isReadOnlyFile(std::string_view path) = 0;
+
     /// The names in the directory of `path` that equal its last name without regard to case,
     /// in byte order; empty when there is none or the directory cannot be read.
     virtual std::vector<std::string> caseVariants(std::string_view path) = 0;

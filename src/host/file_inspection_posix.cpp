@@ -52,6 +52,14 @@ public:
         return ::faccessat(AT_FDCWD, host.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
     }
 
+    bool isReadOnlyFile(std::string_view path) override {
+        std::string host;
+        if (!hostPath(path, host)) return false;
+        struct stat st {};
+        return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+               (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    }
+
     std::vector<std::string> caseVariants(std::string_view path) override {
         auto [directory, name] = splitLastName(path);
         std::string host;

@@ -35,6 +35,13 @@ public:
         return (flags & FILE_READ_ONLY_VOLUME) == 0;
     }
 
+    bool isReadOnlyFile(std::string_view path) override {
+        DWORD attributes = GetFileAttributesA(std::string(path).c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+               (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    }
+
     std::vector<std::string> caseVariants(std::string_view path) override {
         std::vector<std::string> names;
         WIN32_FIND_DATAA found{};

@@ -70,8 +70,8 @@ private:
     std::string hostNote(std::string_view path) {
         try {
             return " (host path " + shownText(fs_.hostPathOf(path)) + ")";
-        } catch (const RunError&) {
-            return "";
+        } catch (const RunError& error) {
+            return " (" + describe(error) + ")";
         }
     }
 
@@ -194,8 +194,15 @@ void BoardChecker::checkDisplayPath() {
             displayed.push_back(static_cast<float>(n));
     }
     for (float n : displayed) {
-        for (std::string_view kind : {".bbs", ".clr"})
-            checkCaseVariants(display + "\\sfnod" + nodeText(n) + std::string(kind), line);
+        for (std::string_view kind : {".bbs", ".clr"}) {
+            std::string file = display + "\\sfnod" + nodeText(n) + std::string(kind);
+            checkCaseVariants(file, line);
+            if (inspector_.isReadOnlyFile(file)) {
+                add(line, Severity::error,
+                    shownText(file) + " is read-only" + hostNote(file) +
+                        ": a run refuses to replace it (Undefined Error)");
+            }
+        }
     }
 }
 

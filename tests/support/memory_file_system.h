@@ -75,6 +75,10 @@ public:
     bool isWritableDirectory(std::string_view path) override {
         return isDirectory(path) && readOnlyDirectories_.count(normalise(path)) == 0;
     }
+    bool isReadOnlyFile(std::string_view path) override {
+        const File* f = file(path);
+        return f != nullptr && f->readOnly;
+    }
     std::vector<std::string> caseVariants(std::string_view path) override;
 
     /// Counts one operation and throws if it is the one chosen to fail.

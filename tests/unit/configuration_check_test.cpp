@@ -204,6 +204,10 @@ TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsLine) {
          "C:\\SF\\NODE1\\DOOR.SYS is missing; the speed of node 1's caller is read from it"},
         {joined(goodLines), 3, S::error, "DISPPATH C:\\SF\\DISPLAY is not writable", std::nullopt,
          [](MemoryFileSystem& fs) { fs.makeDirectoryReadOnly("C:\\SF\\DISPLAY"); }},
+        {joined(goodLines), 3, S::error, "C:\\SF\\DISPLAY\\sfnod2.clr is read-only", 2,
+         [](MemoryFileSystem& fs) {
+             fs.addFile("C:\\SF\\DISPLAY\\SFNOD2.CLR", "old").readOnly = true;
+         }},
         {joined(goodLines), 4, S::warning, "node 5 is above NUMNODES (2)", 5},
         {joined(goodLines), 0, S::error, "node number 0", 0},
         {"", 0, S::error, "the file is empty"},
@@ -276,6 +280,11 @@ TEST(ConfigurationCheck, HostInspectorOnARealBoard) {
     EXPECT_EQ(inspector->caseVariants("Q:\\SF\\SFUSERS.DAT"),
               (std::vector<std::string>{"sfusers.dat"}));
     EXPECT_TRUE(inspector->caseVariants("Q:\\SF\\none.dat").empty());
+    EXPECT_FALSE(inspector->isReadOnlyFile("Q:\\SF\\SFUSERS.DAT"));
+    std::filesystem::permissions(dir.path() / "SF" / "sfusers.dat",
+                                 std::filesystem::perms::owner_read);
+    EXPECT_TRUE(inspector->isReadOnlyFile("Q:\\SF\\SFUSERS.DAT"));
+    EXPECT_FALSE(inspector->isReadOnlyFile("Q:\\SF\\DISPLAY"));
     if (::geteuid() != 0) {  // root may write anywhere
         std::filesystem::permissions(
             dir.path() / "SF" / "DISPLAY",
