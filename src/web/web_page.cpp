@@ -64,10 +64,10 @@ std::string pageStyle() {
         "body{background:#000000;color:#aaaaaa;margin:1em}"
         "pre{font-family:monospace;font-size:clamp(12px,calc((100vw - 2em) / 49),16px);"
         "line-height:1.15;margin:0}"
-        ".nodes{display:none;font:16px/1.4 sans-serif}"
+        ".nodes{display:none;font:16px/1.4 sans-serif;overflow-wrap:anywhere}"
         ".nodes h1{font-size:20px;color:#ffffff}"
         ".nodes ol{list-style:none;padding:0;margin:0}"
-        ".nodes li{margin:0 0 .8em;overflow-wrap:anywhere}"
+        ".nodes li{margin:0 0 .8em}"
         ".nodes .caller{color:#ffffff}"
         ".generated{font:12px sans-serif}"
         "@media (max-width:640px){pre{display:none}.nodes{display:block}}";
