@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Cross-builds nodalyx.exe for x86-64 and for 32-bit x86 with MinGW-w64, statically, and tests
-# both under Wine: every end-to-end board must give byte-identical display files and screens,
-# then the cases only Windows has (real sharing violations, hidden files, the command line as
-# the system gives it, a display file held open by another program).
+# Cross-builds nodalyx.exe and nodalyx-watch.exe for x86-64 and for 32-bit x86 with MinGW-w64,
+# statically, and tests them under Wine: every end-to-end board must give byte-identical display
+# files and screens, then the cases only Windows has (real sharing violations, hidden files, the
+# command line as the system gives it, a display file held open by another program), then the
+# watcher: changes the BBS makes from inside Windows rebuild every node's display files and the
+# web status byte for byte as on Linux, a folder that cannot be watched is polled, Ctrl-C ends it.
 #   tools/windows_tests.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,8 +22,9 @@ ensure_packages cmake g++ make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-pos
 jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S . -B build/tools -DCMAKE_BUILD_TYPE=Release -DNODALYX_TESTS=OFF >/dev/null
-cmake --build build/tools --target nodalyx-make-board -j "$jobs" >/dev/null
+cmake --build build/tools --target nodalyx-make-board nodalyx nodalyx-watch -j "$jobs" >/dev/null
 make_board=$PWD/build/tools/nodalyx-make-board
+linux=$PWD/build/tools
 
 work=$(mktemp -d)
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -103,21 +106,143 @@ windows_only_cases() {
         fail "--check gave status $status and no summary: $(cat "$work/out")"
 }
 
+# Waits up to 10 seconds for a command to succeed.
+eventually() {
+    for _ in $(seq 1 200); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# Whether two files are the same bytes, or both missing.
+same_file() { if [ -e "$1" ] || [ -e "$2" ]; then cmp -s "$1" "$2"; fi; }
+
+# Whether every node's display files on the board are what the Linux nodalyx writes for the
+# board's files as they are now (run on a copy).
+same_as_linux() {
+    rm -rf "$work/copy"
+    cp -a "$board" "$work/copy"
+    local n
+    for n in 1 2 3 4; do
+        rm -f "$work/copy/D/SF/DISPLAY/sfnod$n".*
+        NODALYX_DRIVE_D="$work/copy/D" "$linux/nodalyx" 'D:\SF\WHO.CFG' "$n" >/dev/null 2>&1
+        same_file "$work/copy/D/SF/DISPLAY/sfnod$n.bbs" "$board/D/SF/DISPLAY/sfnod$n.bbs" &&
+            same_file "$work/copy/D/SF/DISPLAY/sfnod$n.clr" "$board/D/SF/DISPLAY/sfnod$n.clr" ||
+            return 1
+    done
+}
+
+# Whether the web status the Windows watcher wrote is what the Linux watcher writes for the
+# board as it is now: the page byte for byte, the JSON but for the time it was made.
+same_web_as_linux() {
+    rm -rf "$work/copy" "$work/web"
+    cp -a "$board" "$work/copy"
+    mkdir "$work/web"
+    NODALYX_DRIVE_D="$work/copy/D" "$linux/nodalyx-watch" 'D:\SF\WHO.CFG' \
+        --json "$work/web/who.json" --html "$work/web/who.html" >/dev/null 2>&1 &
+    local linux_watcher=$!
+    eventually test -f "$work/web/who.html"
+    kill -TERM "$linux_watcher"
+    wait "$linux_watcher"
+    local untimed='s/"generated": "[^"]*"/"generated": ""/'
+    cmp -s "$work/web/who.html" "$web/who.html" &&
+        cmp -s <(sed "$untimed" "$work/web/who.json") <(sed "$untimed" "$web/who.json")
+}
+
+# The Linux process of a Windows program started here: wine may start it through start.exe,
+# so $! need not be it; it is found by its path, unique to this run and architecture.
+windows_pid() { pgrep -f -- "^[^ ]*$(basename "$work")[\\/]bin-$arch[\\/]$1" | head -n 1; }
+
+# Ends a Windows program as Ctrl-C does (Wine turns SIGINT into the console's Ctrl-C) and
+# waits for it; its exit status is left in $status.
+interrupt() {
+    local pid
+    pid=$(windows_pid "$1") || true
+    if [ -n "$pid" ]; then kill -INT "$pid"; else fail "$1 is not running" && kill "$2"; fi
+    status=0
+    wait "$2" || status=$?
+}
+
+watcher_cases() {
+    local bin="$work/bin-$arch"
+    board="$work/watch-$arch"
+    web="$WINEPREFIX/drive_c/web"
+    rm -rf "$board" "$web"
+    mkdir -p "$web"
+    "$make_board" tests/e2e/boards/level-mode/board.txt "$board"
+    ln -sfn "$board/D" "$WINEPREFIX/dosdevices/d:"
+    # Node 3's folder is missing at the start: it cannot be watched, so it is polled.
+    mv "$board/D/SF/NODE3" "$board/NODE3.away"
+
+    on_board "$bin/nodalyx-watch.exe" 'D:\SF\WHO.CFG' --settle 20 \
+        --json 'C:\web\who.json' --html 'C:\web\who.html' >"$work/watch.log" 2>&1 &
+    local watcher=$!
+    eventually grep -qs "rebuilt 4 nodes" "$work/watch.log" ||
+        fail "the watcher's first rebuild: $(cat "$work/watch.log")"
+    eventually same_as_linux || fail "the first rebuild differs from the Linux nodalyx"
+
+    # The BBS writes node 1's record in place: Bob is now on node 1.
+    on_board "$bin/change_file.exe" write 'D:\SF\SFWHOSON.DAT' 0 010044 ||
+        fail "change_file write failed"
+    eventually grep -qs "Bob Sample" "$board/D/SF/DISPLAY/sfnod1.bbs" ||
+        fail "a write in place to sfwhoson.dat was not seen: $(tail -n 2 "$work/watch.log")"
+    eventually same_as_linux || fail "after the write in place the display files differ"
+
+    # Node 3's folder comes back: found by polling, and watched from then on.
+    mv "$board/NODE3.away" "$board/D/SF/NODE3"
+    eventually grep -qs "Carol Newcomer" "$board/D/SF/DISPLAY/sfnod3.bbs" ||
+        fail "the recreated folder of node 3 was not seen: $(tail -n 1 "$work/watch.log")"
+    eventually same_as_linux || fail "after node 3's folder came back the display files differ"
+
+    # A new DOOR.SYS renamed into place, named in another case than the file it replaces.
+    sed 's/Carol Newcomer/Dana Latecomer/' "$board/D/SF/NODE3/DOOR.SYS" >"$board/D/SF/NODE3/NEW.SYS"
+    on_board "$bin/change_file.exe" replace 'D:\SF\NODE3\door.sys' 'D:\SF\NODE3\NEW.SYS' ||
+        fail "change_file replace failed"
+    eventually grep -qs "Dana Latecomer" "$board/D/SF/DISPLAY/sfnod3.bbs" ||
+        fail "a DOOR.SYS replaced by rename was not seen: $(tail -n 1 "$work/watch.log")"
+    eventually same_as_linux || fail "after the rename the display files differ"
+    eventually same_web_as_linux || fail "the JSON and HTML differ from the Linux watcher's"
+
+    interrupt nodalyx-watch.exe "$watcher"
+    [ "$status" = 0 ] || fail "Ctrl-C ended the watcher with status $status"
+    [ -z "$(find "$board" "$web" -name '.nodalyx-*')" ] || fail "temporary files were left behind"
+
+    # --poll: modification times compared every 0.2 seconds.
+    on_board "$bin/nodalyx-watch.exe" 'D:\SF\WHO.CFG' --poll 0.2 >"$work/poll.log" 2>&1 &
+    watcher=$!
+    eventually grep -qs "rebuilt 4 nodes" "$work/poll.log" || fail "no first rebuild with --poll"
+    on_board "$bin/change_file.exe" write 'D:\SF\SFWHOSON.DAT' 0 000044 ||
+        fail "change_file write failed"
+    eventually grep -qs "Ann Example" "$board/D/SF/DISPLAY/sfnod1.bbs" ||
+        fail "--poll did not see the change: $(cat "$work/poll.log")"
+    eventually same_as_linux || fail "with --poll the display files differ"
+    interrupt nodalyx-watch.exe "$watcher"
+    [ "$status" = 0 ] || fail "Ctrl-C ended the polling watcher with status $status"
+}
+
 for arch in x86_64 i686; do
     dir=build/windows-$arch
     cmake -S . -B "$dir" --toolchain "cmake/mingw-w64-$arch.cmake" -DCMAKE_BUILD_TYPE=Release \
         -DNODALYX_TESTS=OFF -DNODALYX_WERROR=ON >/dev/null
     cmake --build "$dir" -j "$jobs" >/dev/null
     exe=$PWD/$dir/nodalyx.exe
-    dlls=$("$arch-w64-mingw32-objdump" -p "$exe" | sed -n 's/.*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
-    case "$dlls" in
-    *libstdc++* | *libgcc* | *libwinpthread*) fail "nodalyx.exe needs runtime DLLs: $dlls" ;;
-    esac
+    for program in nodalyx nodalyx-watch; do
+        dlls=$("$arch-w64-mingw32-objdump" -p "$dir/$program.exe" | sed -n 's/.*DLL Name: //p' |
+            tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
+        case "$dlls" in
+        *libstdc++* | *libgcc* | *libwinpthread*) fail "$program.exe needs runtime DLLs: $dlls" ;;
+        esac
+    done
+    mkdir -p "$work/bin-$arch"
+    cp "$dir"/*.exe "$work/bin-$arch/"
     for board in tests/e2e/boards/*/; do
         NODALYX_WINE=1 tests/e2e/run_board.sh "$exe" "$make_board" "$board" | sed "s/^/[$arch] /" ||
             failures=$((failures + 1))
     done
     windows_only_cases "$exe" "$PWD/$dir"
     [ "$failures" = 0 ] && echo "[$arch] ok: Windows-only cases (DLLs: $dlls)"
+    watcher_cases
+    [ "$failures" = 0 ] && echo "[$arch] ok: nodalyx-watch.exe"
 done
 exit $((failures > 0))

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/run_error.h"
+#include "host/oem_text_windows.h"
 
 namespace nodalyx {
 
@@ -15,12 +16,7 @@ namespace {
 
 /// Paths in configuration files are in the OEM code page, as DOS wrote them.
 std::wstring wide(std::string_view text) {
-    if (text.empty()) return {};
-    int n =
-        MultiByteToWideChar(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
+    return wideFromOem(text);
 }
 
 std::string reasonOf(DWORD error) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/ascii.h"
+#include "host/oem_text_windows.h"
 #include "host/process.h"
 
 namespace nodalyx {
@@ -25,17 +26,6 @@ std::wstring textAfterProgramName(const wchar_t* line) {
             ++p;
     }
     return p;
-}
-
-/// The text in the OEM code page, the one DOS wrote the BBS's paths in.
-std::string oem(const std::wstring& text) {
-    if (text.empty()) return {};
-    int n = WideCharToMultiByte(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                        nullptr, nullptr);
-    return out;
 }
 
 void writeAll(DWORD which, std::string_view bytes) {
@@ -94,7 +84,7 @@ public:
 }  // namespace
 
 std::string hostCommandLine(int, const char* const*) {
-    return oem(textAfterProgramName(GetCommandLineW()));
+    return oemFromWide(textAfterProgramName(GetCommandLineW()));
 }
 
 std::map<std::string, std::string> environmentVariables(std::string_view prefix) {
