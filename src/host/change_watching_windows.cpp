@@ -154,6 +154,7 @@ Event stronger(Event a, Event b) {
 }
 
 struct WatchedFile {
+    std::string given;  ///< the host path as given to watch()
     std::wstring path;
     std::vector<std::wstring> names;
     FileState state;
@@ -181,8 +182,12 @@ constexpr DWORD noticesWanted =
 
 class WindowsWatcher : public ChangeWatcher {
 public:
-    WindowsWatcher(bool notify, std::chrono::milliseconds interval)
-        : notify_(notify), interval_(interval) {
+    WindowsWatcher(bool notify, std::chrono::milliseconds interval, WatchNotice notice,
+                   WatchFaults faults)
+        : notify_(notify),
+          interval_(interval),
+          notice_(std::move(notice)),
+          faults_(std::move(faults)) {
         answerConsoleEvents();
     }
     ~WindowsWatcher() override { forgetFolders(); }
@@ -193,7 +198,7 @@ public:
             std::wstring path = wideFromOem(file);
             SplitPath split = splitPath(path);
             Folder& folder = folderNamed(split.folder);
-            folder.files.push_back({path, namesOf(path, split.name), stateOf(path)});
+            folder.files.push_back({file, path, namesOf(path, split.name), stateOf(path)});
         }
         for (auto& folder : folders_) {
             if (notify_) startNotices(*folder);
@@ -205,7 +210,10 @@ public:
         auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
             if (stopAsked()) return Event::stop;
-            if (pending_ != Event::timeout) return std::exchange(pending_, Event::timeout);
+            if (pending_ != Event::timeout) {
+                changed_ = std::exchange(firstChanged_, std::string());
+                return std::exchange(pending_, Event::timeout);
+            }
             auto now = std::chrono::steady_clock::now();
             bool polling = anyPolled();
             if (polling && now >= nextPoll_) {
@@ -222,6 +230,13 @@ public:
         }
     }
 
+    std::string changedFile() const override { return changed_; }
+    std::string method() const override {
+        if (!notify_) return "polling every " + std::to_string(interval_.count()) + " ms";
+        return "ReadDirectoryChangesW";
+    }
+    bool stopRequested() override { return stopAsked(); }
+
     /// A folder's notices: the names it reports, or that it lost some (then any file may have
     /// changed).
     void noticesArrived(Folder& folder, DWORD error, DWORD bytes) {
@@ -229,17 +244,17 @@ public:
         if (error == ERROR_OPERATION_ABORTED) return;  // being closed
         if (error != ERROR_SUCCESS && error != ERROR_NOTIFY_ENUM_DIR) {
             // The folder went away or can no longer be watched: poll it from now on.
-            pending_ = Event::completed;
+            note(Event::completed, "");
             stopNotices(folder);
             return;
         }
         if (error == ERROR_NOTIFY_ENUM_DIR || bytes == 0) {
-            pending_ = Event::completed;  // more changes than the buffer held
+            note(Event::completed, "");  // more changes than the buffer held
         } else {
-            pending_ = stronger(pending_, eventIn(folder, bytes));
+            noteNotices(folder, bytes);
         }
         if (!askForNotices(folder)) {
-            pending_ = Event::completed;
+            note(Event::completed, "");
             stopNotices(folder);
         }
     }
@@ -255,32 +270,36 @@ private:
         return *folders_.back();
     }
 
-    static Event eventIn(const Folder& folder, DWORD bytes) {
-        Event event = Event::timeout;
+    void note(Event event, const std::string& file) {
+        if (firstChanged_.empty()) firstChanged_ = file;
+        pending_ = stronger(pending_, event);
+    }
+
+    void noteNotices(const Folder& folder, DWORD bytes) {
         const unsigned char* p = folder.notices;
         const unsigned char* end = folder.notices + std::min<DWORD>(bytes, sizeof folder.notices);
         while (p + sizeof(FILE_NOTIFY_INFORMATION) <= end) {
             const auto* notice = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(p);
             std::size_t length = notice->FileNameLength / sizeof(wchar_t);
-            if (watches(folder, notice->FileName, length)) {
+            if (const WatchedFile* file = watched(folder, notice->FileName, length)) {
                 // Windows tells of no close after writing: a file written in place is waited
                 // on until it has been quiet for the settle time.
-                event = stronger(event, notice->Action == FILE_ACTION_MODIFIED ? Event::inProgress
-                                                                               : Event::completed);
+                note(notice->Action == FILE_ACTION_MODIFIED ? Event::inProgress : Event::completed,
+                     file->given);
             }
             if (notice->NextEntryOffset == 0) break;
             p += notice->NextEntryOffset;
         }
-        return event;
     }
 
-    static bool watches(const Folder& folder, const wchar_t* name, std::size_t length) {
+    static const WatchedFile* watched(const Folder& folder, const wchar_t* name,
+                                      std::size_t length) {
         for (const WatchedFile& file : folder.files) {
             for (const std::wstring& known : file.names) {
-                if (sameName(known, name, length)) return true;
+                if (sameName(known, name, length)) return &file;
             }
         }
-        return false;
+        return nullptr;
     }
 
     static void CALLBACK delivered(DWORD error, DWORD bytes, OVERLAPPED* overlapped) {
@@ -288,8 +307,12 @@ private:
         folder->owner->noticesArrived(*folder, error, bytes);
     }
 
-    static bool askForNotices(Folder& folder) {
+    bool askForNotices(Folder& folder) {
         folder.overlapped = OVERLAPPED{};
+        if (faults_ && faults_("ReadDirectoryChangesW") != 0) {
+            SetLastError(ERROR_INVALID_FUNCTION);
+            return false;
+        }
         if (!ReadDirectoryChangesW(folder.handle, folder.notices, sizeof folder.notices, FALSE,
                                    noticesWanted, nullptr, &folder.overlapped, delivered)) {
             return false;
@@ -299,17 +322,32 @@ private:
     }
 
     /// Opens the folder and asks for its notices; false (and the folder is polled) when it
-    /// cannot be watched: missing, or a file system that gives no notices.
-    static bool startNotices(Folder& folder) {
+    /// cannot be watched: missing, or a file system that gives no notices. Said once, unless
+    /// the folder is just not there (yet).
+    bool startNotices(Folder& folder) {
         folder.handle =
             CreateFileW(folder.path.c_str(), FILE_LIST_DIRECTORY,
                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
-        if (folder.handle == INVALID_HANDLE_VALUE) return false;
+        if (folder.handle == INVALID_HANDLE_VALUE) {
+            DWORD error = GetLastError();
+            if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+                tellOnce(folder, "CreateFileW", error);
+            }
+            return false;
+        }
         if (askForNotices(folder)) return true;
+        tellOnce(folder, "ReadDirectoryChangesW", GetLastError());
         CloseHandle(folder.handle);
         folder.handle = INVALID_HANDLE_VALUE;
         return false;
+    }
+
+    void tellOnce(const Folder& folder, const char* call, DWORD error) {
+        if (told_ || !notice_) return;
+        told_ = true;
+        notice_("cannot watch " + oemFromWide(folder.path) + " (" + call + ": system error " +
+                std::to_string(error) + "); polling every second instead");
     }
 
     /// Cancels the folder's notice and waits for its completion routine, which must run before
@@ -342,28 +380,29 @@ private:
     void pollFolders() {
         for (auto& folder : folders_) {
             if (folder->notifying()) continue;
-            if (filesChanged(*folder)) pending_ = Event::completed;
-            if (notify_ && startNotices(*folder) && filesChanged(*folder)) {
-                pending_ = Event::completed;
-            }
+            pollFiles(*folder);
+            if (notify_ && startNotices(*folder)) pollFiles(*folder);
         }
     }
 
-    static bool filesChanged(Folder& folder) {
-        bool changed = false;
+    void pollFiles(Folder& folder) {
         for (WatchedFile& file : folder.files) {
             FileState now = stateOf(file.path);
-            if (!(now == file.state)) changed = true;
+            if (!(now == file.state)) note(Event::completed, file.given);
             file.state = now;
         }
-        return changed;
     }
 
     bool notify_;
     std::chrono::milliseconds interval_;
     std::vector<std::unique_ptr<Folder>> folders_;
     std::chrono::steady_clock::time_point nextPoll_{};
+    WatchNotice notice_;
+    WatchFaults faults_;
+    bool told_ = false;
     Event pending_ = Event::timeout;
+    std::string firstChanged_;  ///< the first watched file of the pending event
+    std::string changed_;       ///< the file of the event last returned
 };
 
 }  // namespace
@@ -376,13 +415,18 @@ void leaveSessionEventsToService() {
     sessionEventsLeftToService = true;
 }
 
-std::unique_ptr<ChangeWatcher> makeNotifyingWatcher() {
+void holdStopSignals() {
+    answerConsoleEvents();
+}
+
+std::unique_ptr<ChangeWatcher> makeNotifyingWatcher(WatchNotice notice, WatchFaults faults) {
     // A folder that cannot be watched is polled every second.
-    return std::make_unique<WindowsWatcher>(true, std::chrono::seconds(1));
+    return std::make_unique<WindowsWatcher>(true, std::chrono::seconds(1), std::move(notice),
+                                            std::move(faults));
 }
 
 std::unique_ptr<ChangeWatcher> makePollingWatcher(std::chrono::milliseconds interval) {
-    return std::make_unique<WindowsWatcher>(false, interval);
+    return std::make_unique<WindowsWatcher>(false, interval, WatchNotice{}, WatchFaults{});
 }
 
 }  // namespace nodalyx

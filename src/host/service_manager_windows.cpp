@@ -1,0 +1,11 @@
+#include "host/service_manager.h"
+
+namespace nodalyx {
+
+// Windows has no readiness notice to send: under the service manager the service reports
+// itself running as it starts.
+std::string notifyServiceReady() {
+    return {};
+}
+
+}  // namespace nodalyx
