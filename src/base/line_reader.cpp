@@ -2,6 +2,8 @@
 
 #include "base/run_error.h"
 
+#include <algorithm>
+
 namespace nodalyx {
 
 namespace {
@@ -42,23 +44,63 @@ bool LineReader::atEnd() {
     return peekByte() == endOfFile;
 }
 
-std::string LineReader::readLine() {
+std::string LineReader::readLine(LineKeep keep) {
     if (atEnd()) {
-        throw RunError(errc::inputPastEndOfFile, "reading a line of " + shownText(pathAsWritten_) +
-                                                     " (host path " + shownText(file_->hostPath()) +
+        throw RunError(errc::inputPastEndOfFile, "reading a line of " + pathAsWritten_ +
+                                                     " (host path " + file_->hostPath() +
                                                      "): the file has no more lines");
     }
     std::uint64_t start = consumed();
     std::string line;
-    for (int c = nextByte(); c != endOfFile; c = nextByte()) {
+    std::uint64_t length = 0;
+    std::uint64_t trimmed = 0;
+    auto add = [&](const char* text, std::size_t n) {
+        for (std::size_t i = n; i > 0; --i) {
+            if (text[i - 1] != ' ') {
+                trimmed = length + i;
+                break;
+            }
+        }
+        length += n;
+        while (n > 0) {
+            if (line.size() >= keep.keep) {
+                if (keep.widen == nullptr) break;
+                keep.keep = std::max(keep.keep, keep.widen(line));
+                keep.widen = nullptr;
+                continue;
+            }
+            std::size_t take = std::min(n, keep.keep - line.size());
+            line.append(text, take);
+            text += take;
+            n -= take;
+        }
+    };
+    for (int c = peekByte(); c != endOfFile; c = peekByte()) {
+        // The run of ordinary characters up to the next one with a rule of its own.
+        const char* from = buffer_.data() + begin_;
+        const char* to = buffer_.data() + end_;
+        const char* stop = from;
+        while (stop < to && *stop != '\0' && *stop != '\r' && *stop != '\n' && *stop != '\x1A')
+            ++stop;
+        if (stop > from) {
+            add(from, static_cast<std::size_t>(stop - from));
+            begin_ += static_cast<std::size_t>(stop - from);
+            continue;
+        }
+        nextByte();
         if (c == '\0') continue;
         if (c == carriageReturn) {
             if (peekByte() == lineFeed) nextByte();
             break;
         }
-        line += static_cast<char>(c);
-        if (c == lineFeed && peekByte() == carriageReturn) line += static_cast<char>(nextByte());
+        // A line feed is text, and so is a carriage return right after it.
+        char text[2] = {static_cast<char>(c), 0};
+        std::size_t n = 1;
+        if (peekByte() == carriageReturn) text[n++] = static_cast<char>(nextByte());
+        add(text, n);
     }
+    lineLength_ = length;
+    trimmedLength_ = trimmed;
     file_->checkLocks(start, consumed() - start);
     return line;
 }

@@ -5,10 +5,19 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/file_system.h"
 
 namespace nodalyx {
+
+/// How much of a line to keep: `keep` characters, and when `widen` is given, once the line
+/// has that many, as many as `widen` says for a line beginning so. What is not kept is still
+/// read and counted (LineReader::lineLength).
+struct LineKeep {
+    std::size_t keep = std::string::npos;
+    std::size_t (*widen)(std::string_view head) = nullptr;
+};
 
 /// Reads a text file line by line as the BBS's BASIC does. A CR ends a line and is not part
 /// of it; an LF right after that CR goes with it. An LF that does not follow a line-ending CR
@@ -20,8 +29,14 @@ class LineReader {
 public:
     LineReader(std::unique_ptr<TextFile> file, std::string pathAsWritten);
 
-    /// The next line. Throws RunError 62 (input past end of file) when nothing is left.
-    std::string readLine();
+    /// The next line, all of it or as much as `keep` says. Throws RunError 62 (input past end
+    /// of file) when nothing is left.
+    std::string readLine(LineKeep keep = {});
+
+    /// The length of the line last read, its characters not kept included.
+    std::uint64_t lineLength() const { return lineLength_; }
+    /// That length without the spaces at its end.
+    std::uint64_t lineLengthWithoutTrailingSpaces() const { return trimmedLength_; }
 
     /// Whether the file has ended: no character left, or the next one is a Ctrl-Z.
     bool atEnd();
@@ -39,6 +54,8 @@ private:
     std::size_t end_ = 0;
     std::uint64_t bufferOffset_ = 0;  ///< where in the file buffer_[0] is
     bool ended_ = false;
+    std::uint64_t lineLength_ = 0;
+    std::uint64_t trimmedLength_ = 0;
 };
 
 }  // namespace nodalyx

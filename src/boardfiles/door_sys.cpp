@@ -15,6 +15,28 @@ constexpr int callerLocationLineNumber = 11;
 constexpr int securityLevelLineNumber = 15;
 constexpr int callCountLineNumber = 16;
 
+// How much of each line is kept: a rate longer than five characters shows as "Local" whatever
+// its length; names and places are cut to 30; a number's value comes from its beginning.
+constexpr LineKeep nothingKept{0};
+constexpr LineKeep rateKept{6};
+constexpr LineKeep textKept{30};
+constexpr LineKeep numberKept{4096};
+
+LineKeep keptOfLine(int number) {
+    switch (number) {
+        case rateLineNumber:
+            return rateKept;
+        case callerNameLineNumber:
+        case callerLocationLineNumber:
+            return textKept;
+        case securityLevelLineNumber:
+        case callCountLineNumber:
+            return numberKept;
+        default:
+            return nothingKept;
+    }
+}
+
 LineReader openDoorSys(FileSystem& fs, std::string_view nodePath) {
     std::string path = doorSysPath(nodePath);
     return LineReader(fs.openTextFile(path), path);
@@ -28,15 +50,15 @@ std::string doorSysPath(std::string_view nodePath) {
 
 std::string readDoorRate(FileSystem& fs, std::string_view nodePath) {
     LineReader reader = openDoorSys(fs, nodePath);
-    reader.readLine();
-    return callerText(reader.readLine());
+    reader.readLine(nothingKept);
+    return callerText(reader.readLine(rateKept));
 }
 
 DoorSysCaller readDoorCaller(FileSystem& fs, std::string_view nodePath) {
     LineReader reader = openDoorSys(fs, nodePath);
     DoorSysCaller caller;
     for (int number = 1; number <= callCountLineNumber; ++number) {
-        std::string line = reader.readLine();
+        std::string line = reader.readLine(keptOfLine(number));
         switch (number) {
             case rateLineNumber:
                 caller.rateLine = callerText(line);

@@ -12,7 +12,8 @@ namespace nodalyx {
 
 /// What a node's DOOR.SYS says of the caller on it: lines 2, 10, 11, 15 and 16.
 struct DoorSysCaller {
-    std::string rateLine;  ///< line 2, the connection rate, as written
+    std::string rateLine;  ///< line 2, the connection rate: its first 6 characters (a longer
+                           ///< rate shows as "Local" whatever its length)
     FixedText<30> callerName;
     FixedText<30> callerLocation;
     std::int16_t securityLevel = 0;

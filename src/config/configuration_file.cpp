@@ -70,6 +70,18 @@ void applyNodeSetting(std::string_view line, std::string_view prefix, Configurat
     }
 }
 
+/// A title line cut short keeps its length as written, for the title check.
+void noteTitleLength(std::string_view line, std::uint64_t lengthAsWritten, Settings& s) {
+    if (line.empty() || line[0] == ';' || line[0] == ' ' || line.size() < nameLength) return;
+    std::string name = asciiUpperCase(line.substr(0, nameLength));
+    std::uint64_t* length = name == "BOARDNAM="   ? &s.BOARDNAMLength
+                            : name == "ALTDISPL=" ? &s.ALTDISPLLength
+                                                  : nullptr;
+    if (length == nullptr) return;
+    std::uint64_t kept = nameLength + valueAfterName(line).size();
+    *length = lengthAsWritten > kept ? lengthAsWritten - nameLength : 0;
+}
+
 }  // namespace
 
 void applyConfigurationLine(std::string_view line, Configuration& c, std::string_view where) {
@@ -89,15 +101,28 @@ void applyConfigurationLine(std::string_view line, Configuration& c, std::string
     if (prefix == "MESSAG" || prefix == "NODPAT") applyNodeSetting(line, prefix, c, where);
 }
 
+/// How much of a line to keep, once its name is known: a colour whole, anything else up to
+/// keptValueLength characters of its value.
+std::size_t keptOfLine(std::string_view head) {
+    static constexpr std::string_view colours[] = {
+        "TITCLR01=", "TITCLR02=", "TXTCLR01=", "BORDRCLR="};
+    std::string name = asciiUpperCase(head.substr(0, nameLength));
+    for (std::string_view colour : colours) {
+        if (name == colour) return std::string::npos;
+    }
+    return nameLength + keptValueLength;
+}
+
 Configuration readConfiguration(FileSystem& fs, std::string_view configPath) {
     Configuration configuration;
     LineReader reader(fs.openTextFile(configPath), std::string(configPath));
     int lineNumber = 0;
     do {
-        std::string line = reader.readLine();
+        std::string line = reader.readLine({nameLength, keptOfLine});
         std::string where =
             "reading " + std::string(configPath) + " line " + std::to_string(++lineNumber);
         applyConfigurationLine(line, configuration, where);
+        noteTitleLength(line, reader.lineLengthWithoutTrailingSpaces(), configuration.settings);
     } while (!reader.atEnd());
     return configuration;
 }

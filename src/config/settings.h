@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "base/fixed_text.h"
@@ -11,8 +12,13 @@ namespace nodalyx {
 /// The number of rows of the node table, and so the largest node number a board can have.
 inline constexpr int maxNodes = 99;
 
+/// Characters kept of a setting's value other than a colour.
+inline constexpr std::size_t keptValueLength = 32768;
+
 /// The operator's settings, one field per configuration key. Texts have their trailing spaces
-/// removed and are empty when the file has no line for them.
+/// removed and are empty when the file has no line for them. A colour is kept whole (the
+/// display repeats it); any other text only up to keptValueLength characters, which no path
+/// or title that works comes near.
 struct Settings {
     std::string BOARDNAM;
     std::string WORKPATH;
@@ -26,6 +32,10 @@ struct Settings {
     std::string OPERMODE;
     std::string HIDENUMB;
     std::string MEMBLEVL;
+    /// The length of BOARDNAM and of ALTDISPL as written when the value is too long to be
+    /// kept whole (only its beginning is kept above); 0 when it is kept whole.
+    std::uint64_t BOARDNAMLength = 0;
+    std::uint64_t ALTDISPLLength = 0;
 };
 
 /// The settings of one node, from its MESSAGnn and NODPATnn lines.

@@ -98,7 +98,7 @@ void writeCreditLines(DisplayWriter& out, const Colours& c) {
 DisplayFiles buildDisplayFiles(const RunState& state) {
     const Settings& s = state.settings;
     const std::string_view title = boardTitle(s);
-    const int indent = titleIndent(title);
+    const int indent = titleIndent(title, boardTitleLength(s));
     const Colours c{sgr(s.TITCLR01), sgr(s.TITCLR02), sgr(s.TXTCLR01), sgr(s.BORDRCLR)};
     const std::string separator = border('\xCC', '\xCE', '\xB9');
 

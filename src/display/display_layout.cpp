@@ -22,12 +22,23 @@ std::string_view columnHeading(const Settings& settings) {
     return columnModeNames(columnModeOf(settings)).heading;
 }
 
-int titleIndent(std::string_view title) {
-    double indent = roundHalfEven((titleWidth - static_cast<double>(title.size())) / 2);
+std::uint64_t boardTitleLength(const Settings& settings) {
+    if (!settings.ALTDISPL.empty()) {
+        return settings.ALTDISPLLength != 0 ? settings.ALTDISPLLength : settings.ALTDISPL.size();
+    }
+    if (!settings.BOARDNAM.empty()) {
+        return settings.BOARDNAMLength != 0 ? settings.BOARDNAMLength : settings.BOARDNAM.size();
+    }
+    return boardTitle(settings).size();
+}
+
+int titleIndent(std::string_view title, std::uint64_t length) {
+    if (length < title.size()) length = title.size();
+    double indent = roundHalfEven((titleWidth - static_cast<double>(length)) / 2);
     if (indent < 0) {
         throw RunError(errc::illegalFunctionCall, "writing the display files: the board title \"" +
                                                       shownText(title) + "\" has " +
-                                                      std::to_string(title.size()) +
+                                                      std::to_string(length) +
                                                       " characters; at most 48 fit the title line");
     }
     return static_cast<int>(indent);

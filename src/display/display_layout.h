@@ -14,9 +14,12 @@ std::string_view boardTitle(const Settings& settings);
 /// The heading of the last column, 8 characters, by OPERMODE.
 std::string_view columnHeading(const Settings& settings);
 
+/// The length of the title as written (a long one is kept only in part).
+std::uint64_t boardTitleLength(const Settings& settings);
+
 /// Spaces before the title: (47 - title length) / 2, halves to even. Throws RunError 5 when
-/// that is negative.
-int titleIndent(std::string_view title);
+/// that is negative. `length` is the title's length as written when only part of it is kept.
+int titleIndent(std::string_view title, std::uint64_t length = 0);
 
 /// The node number cell of a row, 6 characters ("   7  ", "  12  ").
 std::string nodeCell(int node);

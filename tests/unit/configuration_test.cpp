@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/run_error.h"
+#include "display/display_layout.h"
 #include "support/memory_file_system.h"
 
 namespace nodalyx {
@@ -23,6 +24,36 @@ int errorCodeOf(const std::string& text) {
         return error.code();
     }
     return 0;
+}
+
+/// A value far longer than any rule uses is kept only in part, its length as written kept for
+/// the title check; a colour is kept whole, since the display repeats it.
+TEST(Configuration, KeepsOnlyAsMuchOfALongValueAsAnyRuleUses) {
+    const std::string longer(keptValueLength + 1000, 'x');
+    struct Case {
+        std::string value;
+        std::uint64_t titleLength;
+    };
+    const Case cases[] = {
+        {longer, longer.size()},
+        {"My BBS" + std::string(keptValueLength * 2, ' '), 6},
+        {"x" + std::string(keptValueLength * 2, ' ') + "y", keptValueLength * 2 + 2},
+    };
+    for (const Case& c : cases) {
+        Configuration read = readText("BOARDNAM=" + c.value + "\r\nTITCLR01=" + longer + "\r\n");
+        EXPECT_LE(read.settings.BOARDNAM.size(), keptValueLength);
+        EXPECT_EQ(boardTitleLength(read.settings), c.titleLength);
+        EXPECT_EQ(read.settings.TITCLR01, longer);
+    }
+    Configuration shortAgain = readText("BOARDNAM=" + longer + "\r\nBOARDNAM=My BBS\r\n");
+    EXPECT_EQ(boardTitleLength(shortAgain.settings), 6u);
+    try {
+        titleIndent(readText("BOARDNAM=" + longer).settings.BOARDNAM, longer.size());
+        ADD_FAILURE() << "a long title fits";
+    } catch (const RunError& error) {
+        EXPECT_NE(std::string(error.detail()).find(std::to_string(longer.size()) + " characters"),
+                  std::string::npos);
+    }
 }
 
 struct TextCase {

@@ -56,6 +56,46 @@ TEST(LineReader, AsksAboutLocksOnlyOverTheBytesItConsumed) {
     }
 }
 
+/// A line of the given length made up as it is read, never held whole, then "next".
+class EndlessLine : public TextFile {
+public:
+    explicit EndlessLine(std::uint64_t length) : length_(length) {}
+    std::size_t read(std::span<char> out) override {
+        std::string_view tail = "\r\nnext";
+        std::size_t n = 0;
+        for (; n < out.size() && pos_ < length_ + tail.size(); ++n, ++pos_)
+            out[n] = pos_ < length_ ? (pos_ == length_ - 1 ? 'z' : 'x') : tail[pos_ - length_];
+        return n;
+    }
+    void checkLocks(std::uint64_t, std::uint64_t) override {}
+    const std::string& hostPath() const override { return host_; }
+
+private:
+    std::uint64_t length_;
+    std::uint64_t pos_ = 0;
+    std::string host_ = "/host/door.sys";
+};
+
+TEST(LineReader, KeepsOnlyAsMuchOfALineAsAskedAndCountsAllOfIt) {
+    constexpr std::uint64_t length = 16 << 20;
+    LineReader reader(std::make_unique<EndlessLine>(length), "DOOR.SYS");
+    EXPECT_EQ(reader.readLine({6}), "xxxxxx");
+    EXPECT_EQ(reader.lineLength(), length);
+    EXPECT_EQ(reader.readLine({0}), "");
+    EXPECT_EQ(reader.lineLength(), 4u);
+
+    auto widen = [](std::string_view head) -> std::size_t {
+        return head == "TITCLR01=" ? std::string::npos : 12;
+    };
+    for (auto [text, kept] : {std::pair<std::string, std::string>{"TITCLR01=1;37;44", "1;37;44"},
+                              {"BOARDNAM=My BBS", "My "},
+                              {"A=1", "=1"}}) {
+        LineReader lines(std::make_unique<ChunkedText>(text + "\r\n", 5), "CFG");
+        EXPECT_EQ(lines.readLine({9, widen}).substr(text.size() > 9 ? 9 : 1), kept) << text;
+        EXPECT_EQ(lines.lineLength(), text.size());
+    }
+}
+
 std::vector<std::string> allLines(const std::string& bytes, std::size_t chunk) {
     LineReader reader(std::make_unique<ChunkedText>(bytes, chunk), "C:\\FILE");
     std::vector<std::string> lines;
