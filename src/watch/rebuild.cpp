@@ -41,7 +41,7 @@ void rebuildNodes(StoppableFileSystem& fs, const BoardRead& board, int nodes,
 }
 
 void rebuildBoard(StoppableFileSystem& fs, const std::string& configPath, const WebOutputs* web,
-                  RebuildReport& report) {
+                  bool removeLeftovers, RebuildReport& report) {
     report.watchedFiles = {configPath};
     Configuration configuration;
     try {
@@ -58,6 +58,11 @@ void rebuildBoard(StoppableFileSystem& fs, const std::string& configPath, const 
         report.boardError = std::string(prefix) + describe(error);
         report.watchedFiles = boardSourceFiles(configuration, configPath, 0);
         return;
+    }
+    if (removeLeftovers) {
+        // Every node's display files are in DISPPATH: one name there names the folder.
+        const std::string displayFolder[] = {board.firstPass.settings.DISPPATH + "\\sfnod1.bbs"};
+        fs.removeStaleTemporaries(displayFolder, {});
     }
     const int nodes = passNodes(board.firstPass.settings);
     report.watchedFiles = boardSourceFiles(configuration, configPath, nodes);
@@ -92,13 +97,13 @@ std::string writeWebStatus(FileSystem& fs, const BoardRead& board, const WebOutp
 }
 
 RebuildReport rebuildAllNodes(FileSystem& fs, const std::string& configPath, const WebOutputs* web,
-                              const StopQuery& stopRequested) {
+                              const StopQuery& stopRequested, bool removeLeftovers) {
     RebuildReport report;
     StoppableFileSystem stoppable(fs, stopRequested);
     // What the file system knows of the folders from an earlier rebuild may be out of date.
     stoppable.forgetListings();
     try {
-        rebuildBoard(stoppable, configPath, web, report);
+        rebuildBoard(stoppable, configPath, web, removeLeftovers, report);
     } catch (const RebuildStopped&) {
         report.stopped = true;
     } catch (const std::bad_alloc&) {

@@ -53,9 +53,12 @@ struct WebOutputs {
 /// read, with no node as the command-line node.
 /// `stopRequested` is asked before every node and every file operation: once it says yes, the
 /// rebuild ends at once, between two files, and the report says it stopped.
+/// With `removeLeftovers` (the watcher's first rebuild and every interval one), leftover
+/// temporary files in the display folder are removed before any node is written.
 RebuildReport rebuildAllNodes(FileSystem& fs, const std::string& configPath,
                               const WebOutputs* web = nullptr,
-                              const StopQuery& stopRequested = nullptr);
+                              const StopQuery& stopRequested = nullptr,
+                              bool removeLeftovers = false);
 
 /// Writes the JSON status and the HTML page of a board from its read; an error text when they
 /// could not be written (the old files then stay as they were).

@@ -78,12 +78,12 @@ private:
         WebOutputs web{options_.jsonPath, options_.htmlPath, options_.refreshSeconds,
                        clock_.localTimeIso8601()};
         bool wantWeb = !web.jsonPath.empty() || !web.htmlPath.empty();
-        if (reason.kind == RebuildReason::Kind::start ||
-            reason.kind == RebuildReason::Kind::interval) {
-            removeStaleTemporaries();
-        }
-        report_ = rebuildAllNodes(digest_, options_.configPath, wantWeb ? &web : nullptr,
-                                  [this] { return changes_.stopRequested(); });
+        bool removeLeftovers = reason.kind == RebuildReason::Kind::start ||
+                               reason.kind == RebuildReason::Kind::interval;
+        if (removeLeftovers) removeStaleTemporaries();
+        report_ = rebuildAllNodes(
+            digest_, options_.configPath, wantWeb ? &web : nullptr,
+            [this] { return changes_.stopRequested(); }, removeLeftovers);
         // A stopped rebuild is not told of: the next wait gives the stop.
         if (report_.stopped) return report_;
         std::uint64_t digest = digest_.take();
@@ -113,8 +113,7 @@ private:
         return report_;
     }
 
-    /// Leftovers of killed runs beside the web outputs; the display folder is tidied by the
-    /// writing of the display files themselves.
+    /// Leftovers of killed runs beside the web outputs; the rebuild tidies the display folder.
     void removeStaleTemporaries() {
         std::vector<std::string> web;
         for (const std::string& path : {options_.jsonPath, options_.htmlPath}) {

@@ -28,7 +28,8 @@ public:
     Ms elapsed{0};
 };
 
-/// What the loop did, in order, with the time: "rebuild 50", "watch 50: 6 files", "log 50".
+/// What the loop did, in order, with the time: "rebuild 50", "watch 50: 6 files", "log 50",
+/// "tidy 50: C:\SF\sfnod1.bbs" (leftover temporary files removed beside that file).
 using Trace = std::vector<std::string>;
 
 std::string at(const FakeClock& clock, const std::string& what) {
@@ -59,6 +60,11 @@ public:
         fs_.replaceHostFiles(files);
     }
     std::string hostPathOf(std::string_view path) override { return fs_.hostPathOf(path); }
+    void removeStaleTemporaries(std::span<const std::string> dosPaths,
+                                std::span<const std::string>) override {
+        for (const std::string& path : dosPaths)
+            trace_.push_back(at(clock_, "tidy") + ": " + path);
+    }
 
 private:
     MemoryFileSystem& fs_;
@@ -137,6 +143,9 @@ struct LoopCase {
     std::vector<ScriptEvent> script;
     int stopAtMs;
     std::vector<int> rebuildsAt;  ///< when each rebuild starts
+    /// When the display folder is rid of leftover temporary files: at the first rebuild and
+    /// at every interval one, never for a change.
+    std::vector<int> tidiedAt = {0};
 };
 
 const LoopCase loopCases[] = {
@@ -177,7 +186,8 @@ const LoopCase loopCases[] = {
      30,
      {{1000, Event::completed}, {1040, Event::completed}},
      5000,
-     {0, 30, 1000, 1080}},
+     {0, 30, 1000, 1080},
+     {30}},
     {"no settle window",
      0,
      60,
@@ -185,14 +195,22 @@ const LoopCase loopCases[] = {
      {{1000, Event::completed}, {1000, Event::completed}},
      5000,
      {0, 0, 1000, 1000}},
-    {"a full rebuild every interval", 50, 1, 0, {}, 3500, {0, 0, 1000, 2000, 3000}},
+    {"a full rebuild every interval",
+     50,
+     1,
+     0,
+     {},
+     3500,
+     {0, 0, 1000, 2000, 3000},
+     {0, 1000, 2000, 3000}},
     {"a rebuild for a change starts the interval again",
      50,
      1,
      0,
      {{600, Event::completed}},
      2700,
-     {0, 0, 600, 1600, 2600}},
+     {0, 0, 600, 1600, 2600},
+     {0, 1600, 2600}},
     {"a timeout alone does not rebuild before it is due",
      50,
      60,
@@ -234,18 +252,27 @@ TEST(WatchLoop, RebuildTimesFollowTheScript) {
         EXPECT_EQ(watchBoard(options, board, changes, clock, output), 0);
 
         std::vector<int> rebuilds;
-        for (const std::string& entry : trace) {
-            if (entry.starts_with("rebuild ")) rebuilds.push_back(std::stoi(entry.substr(8)));
+        std::vector<int> tidied;
+        for (std::size_t i = 0; i < trace.size(); ++i) {
+            if (trace[i].starts_with("rebuild ")) rebuilds.push_back(std::stoi(trace[i].substr(8)));
+            if (!trace[i].starts_with("tidy ")) continue;
+            tidied.push_back(std::stoi(trace[i].substr(5)));
+            EXPECT_TRUE(trace[i].ends_with(": C:\\SF\\sfnod1.bbs")) << trace[i];
+            // Before the rebuild writes any display file.
+            EXPECT_TRUE(trace[i - 1].starts_with("rebuild ")) << trace[i];
         }
         EXPECT_EQ(rebuilds, c.rebuildsAt);
+        EXPECT_EQ(tidied, c.tidiedAt);
 
         // Each rebuild that finds files to watch sets the watches before it is told of.
         std::vector<std::string> watches;
         for (std::size_t i = 0; i < trace.size(); ++i) {
             if (!trace[i].starts_with("watch ")) continue;
             watches.push_back(trace[i]);
-            ASSERT_GT(i, 0u);
-            EXPECT_TRUE(trace[i - 1].starts_with("rebuild ")) << trace[i];
+            ASSERT_GT(i, 1u);
+            EXPECT_TRUE(trace[i - 1].starts_with("rebuild ") ||
+                        (trace[i - 1].starts_with("tidy ") && trace[i - 2].starts_with("rebuild ")))
+                << trace[i];
             ASSERT_LT(i + 1, trace.size());
             EXPECT_TRUE(trace[i + 1].starts_with("log ")) << trace[i];
         }
