@@ -95,12 +95,27 @@ void writeCreditLines(DisplayWriter& out, const Colours& c) {
 
 }  // namespace
 
-DisplayFiles buildDisplayFiles(const RunState& state) {
+namespace {
+
+Colours coloursOf(const Settings& s) {
+    return {sgr(s.TITCLR01), sgr(s.TITCLR02), sgr(s.TXTCLR01), sgr(s.BORDRCLR)};
+}
+
+/// Row `node` with the line under it: a separator, or the bottom border under the last row.
+void writeRowWithLine(DisplayWriter& out, const Colours& c, const RunState& state, int node) {
+    writeRow(out, c, node, state.nodes.row(node));
+    const float numNodes = state.settings.NUMNODES;
+    out.put(node >= numNodes ? border('\xC8', '\xCA', '\xBC') : border('\xCC', '\xCE', '\xB9'));
+    out.endLine();
+}
+
+}  // namespace
+
+DisplayPieces buildDisplayPieces(const RunState& state) {
     const Settings& s = state.settings;
     const std::string_view title = boardTitle(s);
     const int indent = titleIndent(title, boardTitleLength(s));
-    const Colours c{sgr(s.TITCLR01), sgr(s.TITCLR02), sgr(s.TXTCLR01), sgr(s.BORDRCLR)};
-    const std::string separator = border('\xCC', '\xCE', '\xB9');
+    const Colours c = coloursOf(s);
 
     DisplayWriter out;
     out.put("\x1b[0;1m", "\x10\x0C\x03");
@@ -115,18 +130,50 @@ DisplayFiles buildDisplayFiles(const RunState& state) {
     out.put(c.border, border('\xC9', '\xCB', '\xBB'));
     out.endLine();
     writeHeading(out, c, columnHeading(s));
-    out.put(separator);
+    out.put(border('\xCC', '\xCE', '\xB9'));
     out.endLine();
+    DisplayPieces pieces;
+    pieces.plainHead = std::move(out.plain);
+    pieces.colourHead = std::move(out.colour);
     for (int n = 1; n <= s.NUMNODES; ++n) {
-        writeRow(out, c, n, state.nodes.row(n));
-        out.put(n >= s.NUMNODES ? border('\xC8', '\xCA', '\xBC') : separator);
-        out.endLine();
+        DisplayWriter row;
+        writeRowWithLine(row, c, state, n);
+        pieces.plainRows.push_back(std::move(row.plain));
+        pieces.colourRows.push_back(std::move(row.colour));
     }
-    out.endLine();
-    writeCreditLines(out, c);
+    DisplayWriter tail;
+    tail.endLine();
+    writeCreditLines(tail, c);
+    pieces.plainTail = std::move(tail.plain);
+    pieces.colourTail = std::move(tail.colour);
+    return pieces;
+}
 
-    std::string base = s.DISPPATH + "\\sfnod" + nodeText(state.commandNode);
-    return {base + ".bbs", base + ".clr", std::move(out.plain), std::move(out.colour)};
+DisplayFiles displayFilesFrom(const DisplayPieces& pieces, const RunState& state, int ownRow) {
+    const bool own = ownRow >= 1 && static_cast<std::size_t>(ownRow) <= pieces.plainRows.size();
+    DisplayWriter row;
+    if (own) writeRowWithLine(row, coloursOf(state.settings), state, ownRow);
+    auto join = [&](const std::string& head, const std::vector<std::string>& rows,
+                    const std::string& ownText, const std::string& tail) {
+        std::size_t size = head.size() + tail.size();
+        for (const std::string& r : rows)
+            size += r.size();
+        std::string bytes;
+        bytes.reserve(size + ownText.size());
+        bytes += head;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            bytes += own && i + 1 == static_cast<std::size_t>(ownRow) ? ownText : rows[i];
+        bytes += tail;
+        return bytes;
+    };
+    std::string base = state.settings.DISPPATH + "\\sfnod" + nodeText(state.commandNode);
+    return {base + ".bbs", base + ".clr",
+            join(pieces.plainHead, pieces.plainRows, row.plain, pieces.plainTail),
+            join(pieces.colourHead, pieces.colourRows, row.colour, pieces.colourTail)};
+}
+
+DisplayFiles buildDisplayFiles(const RunState& state) {
+    return displayFilesFrom(buildDisplayPieces(state), state, 0);
 }
 
 void writeDisplayFiles(FileSystem& fs, const RunState& state) {

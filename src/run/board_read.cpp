@@ -47,6 +47,11 @@ void readBoardFiles(FileSystem& fs, BoardRead& board) {
     board.finished = state;
     for (int n = 1; n <= state.settings.NUMNODES; ++n)
         finishNodeRow(board.finished, n);
+    try {
+        board.pieces = buildDisplayPieces(board.finished);
+    } catch (const RunError& error) {
+        board.displayFailure = error;
+    }
 }
 
 DisplayFiles renderNode(FileSystem& fs, const BoardRead& board, float node) {
@@ -65,7 +70,8 @@ DisplayFiles renderNode(FileSystem& fs, const BoardRead& board, float node) {
     if (ownRead) assembleNodeRow(fs, state, n);
     if (board.failure) throw *board.failure;
     if (passNode) finishNodeRow(state, n);
-    return buildDisplayFiles(state);
+    if (board.displayFailure) throw *board.displayFailure;
+    return displayFilesFrom(board.pieces, state, n);
 }
 
 }  // namespace nodalyx

@@ -23,6 +23,10 @@ struct BoardRead {
     /// own read fails before it.
     std::optional<RunError> failure;
     int failedAtNode = 0;  ///< the node the first pass had come to then; 0 before the pass
+    /// The display files of the finished table in pieces, each row made once for all nodes;
+    /// or why they cannot be made (the title), which fails every run after all its reads.
+    DisplayPieces pieces;
+    std::optional<RunError> displayFailure;
 };
 
 /// A board from its configuration, not yet read. Throws RunError 9 for a node count the table
