@@ -175,6 +175,11 @@ watcher_cases() {
     # Node 3's folder is missing at the start: it cannot be watched, so it is polled.
     mv "$board/D/SF/NODE3" "$board/NODE3.away"
 
+    on_board "$bin/nodalyx-watch.exe" '/?' 2>&1 | grep -q '^usage: nodalyx-watch CONFIG' ||
+        fail "nodalyx-watch.exe /? showed no usage"
+    [ "$(on_board "$bin/nodalyx-watch.exe" --VERSION 2>&1)" = "nodalyx-watch 1.2" ] ||
+        fail "nodalyx-watch.exe --VERSION"
+
     on_board "$bin/nodalyx-watch.exe" 'D:\SF\WHO.CFG' --settle 20 \
         --json 'C:\web\who.json' --html 'C:\web\who.html' >"$work/watch.log" 2>&1 &
     local watcher=$!
