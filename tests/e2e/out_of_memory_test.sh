@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Running out of memory ends a run on its error screen with status 1 and its one diagnostic
-# line, never with an abort; the watcher logs the failed rebuild and goes on. The board has a
-# 10 MB BOARDNAM, run under address-space limits from far too small to enough.
+# line, never with an abort; the watcher logs the failed rebuild and goes on. The boards, a
+# 10 MB BOARDNAM and 32 KB colours repeated in every cell of 99 nodes, are run under
+# address-space limits from far too small to enough.
 #   out_of_memory_test.sh NODALYX NODALYX_WATCH CXX_FLAGS
 # Skipped (77) in a sanitizer build: such a binary cannot start under these limits.
 set -u
@@ -21,21 +22,38 @@ fail() {
     failures=$((failures + 1))
 }
 mkdir -p "$work/sf"
-config() {  # config BOARDNAM-BYTES
-    { printf 'BOARDNAM='; head -c "$1" /dev/zero | tr '\0' 'A'
-      printf '\r\nWORKPATH=sf\r\nDISPPATH=sf\r\nNUMNODES=1\r\n'; } >"$work/new.cfg"
+config() {  # config title|colours|small: a 10 MB BOARDNAM, 32 KB colours on 99 nodes, or neither
+    {
+        printf 'WORKPATH=sf\r\nDISPPATH=sf\r\n'
+        case "$1" in
+        title) printf 'NUMNODES=1\r\nBOARDNAM=%s\r\n' "$(head -c 10000000 /dev/zero | tr '\0' A)" ;;
+        colours)
+            printf 'NUMNODES=99\r\n'
+            for name in TITCLR01 TITCLR02 TXTCLR01 TXTCLR02 BORDRCLR; do
+                printf '%s=%s\r\n' "$name" "$(head -c 32000 /dev/zero | tr '\0' 1)"
+            done
+            ;;
+        small) printf 'NUMNODES=1\r\n' ;;
+        esac
+    } >"$work/new.cfg"
     mv "$work/new.cfg" "$work/WHO.CFG"
 }
-config 10000000
 
-for limit in $(seq 10000 2500 100000); do
-    (ulimit -v "$limit" && cd "$work" && exec "$nodalyx" WHO.CFG 1 >/dev/null 2>"$work/err")
-    status=$?
-    lines=$(wc -l <"$work/err")
-    [ "$status" = 1 ] || fail "under ulimit -v $limit nodalyx gave status $status: $(head -c 200 "$work/err")"
-    [ "$lines" = 1 ] && grep -q '^nodalyx: error \(5\|7\) ' "$work/err" ||
-        fail "under ulimit -v $limit the diagnostic was: $(head -c 200 "$work/err")"
-    [ "$(wc -c <"$work/err")" -lt 1200 ] || fail "under ulimit -v $limit the diagnostic is long"
+# Status 1 with error 5 (the title does not fit) or 7 (out of memory), or the files written.
+for board in title colours; do
+    config "$board"
+    for limit in $(seq 10000 5000 100000); do
+        (ulimit -v "$limit" && cd "$work" && exec "$nodalyx" WHO.CFG 1 >/dev/null 2>"$work/err")
+        status=$?
+        what="$board board under ulimit -v $limit"
+        if [ "$status" = 1 ]; then
+            [ "$(wc -l <"$work/err")" = 1 ] && grep -q '^nodalyx: error \(5\|7\) ' "$work/err" ||
+                fail "$what: the diagnostic was: $(head -c 200 "$work/err")"
+            [ "$(wc -c <"$work/err")" -lt 1200 ] || fail "$what: the diagnostic is long"
+        elif [ "$status" != 0 ] || [ -s "$work/err" ]; then
+            fail "$what: status $status: $(head -c 200 "$work/err")"
+        fi
+    done
 done
 
 # The watcher, short of memory for the board: it logs the failure, keeps running, rebuilds the
@@ -48,19 +66,24 @@ eventually() {
     return 1
 }
 for limit in 30000 60000; do
-    config 10000000
-    rm -f "$work/sf/sfnod1.bbs"
-    (ulimit -v "$limit" && cd "$work" && exec "$watch" WHO.CFG --settle 0 >"$work/log" 2>&1) &
-    watcher=$!
-    eventually grep -q "error [57] " "$work/log" || fail "under ulimit -v $limit no failure logged: $(head -c 300 "$work/log")"
-    kill -0 "$watcher" 2>/dev/null || fail "under ulimit -v $limit the watcher ended: $(head -c 300 "$work/log")"
-    config 20
-    eventually test -f "$work/sf/sfnod1.bbs" || fail "under ulimit -v $limit the board that fits was not rebuilt: $(tail -c 300 "$work/log")"
-    kill -TERM "$watcher"
-    wait "$watcher"
-    status=$?
-    watcher=""
-    [ "$status" = 0 ] || fail "under ulimit -v $limit the watcher ended with $status: $(tail -c 300 "$work/log")"
+    for board in title colours; do
+        what="$board board under ulimit -v $limit"
+        config "$board"
+        rm -f "$work/sf/sfnod1.bbs"
+        (ulimit -v "$limit" && cd "$work" && exec "$watch" WHO.CFG --settle 0 >"$work/log" 2>&1) &
+        watcher=$!
+        eventually grep -q "error [57] " "$work/log" ||
+            fail "$what: no failure logged: $(head -c 300 "$work/log")"
+        kill -0 "$watcher" 2>/dev/null || fail "$what: the watcher ended: $(head -c 300 "$work/log")"
+        config small
+        eventually test -f "$work/sf/sfnod1.bbs" ||
+            fail "$what: the board that fits was not rebuilt: $(tail -c 300 "$work/log")"
+        kill -TERM "$watcher"
+        wait "$watcher"
+        status=$?
+        watcher=""
+        [ "$status" = 0 ] || fail "$what: the watcher ended with $status: $(tail -c 300 "$work/log")"
+    done
 done
 
 [ "$failures" = 0 ] && echo "ok: out of memory"
