@@ -24,7 +24,7 @@ constexpr int mostLinks = 40;  // as the kernel: more links on one path is a loo
 constexpr uid_t nobody = 65534;
 constexpr std::string_view temporaryPrefix = ".nodalyx-";
 constexpr std::size_t temporaryNameLength = temporaryPrefix.size() + 6;
-constexpr time_t staleSeconds = 10 * 60;
+constexpr time_t staleSeconds = time_t{10} * 60;
 
 std::string join(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
@@ -116,7 +116,7 @@ std::shared_ptr<Folder> makeFolder(int fd, std::string host) {
 /// A folder on the way is missing: "path not found", naming the whole path below the last
 /// folder found.
 [[noreturn]] void missingFolder(const Folder& found, const std::vector<std::string>& components,
-                                std::size_t missing, WalkPurpose purpose) {
+                                std::size_t missing, const WalkPurpose& purpose) {
     std::string host = found.host;
     for (std::size_t i = missing; i < components.size(); ++i)
         host = join(host, components[i]);
@@ -125,7 +125,7 @@ std::shared_ptr<Folder> makeFolder(int fd, std::string host) {
 
 }  // namespace
 
-int PathWalker::openWhole(const HostPathPlan& plan, int flags, WalkPurpose purpose,
+int PathWalker::openWhole(const HostPathPlan& plan, int flags, const WalkPurpose& purpose,
                           std::string& host) {
     std::size_t n = plan.components.size();
     if (n == 0) return -1;
@@ -178,7 +178,7 @@ int PathWalker::openWhole(const HostPathPlan& plan, int flags, WalkPurpose purpo
     return fd;
 }
 
-FolderRef PathWalker::start(const HostPathPlan& plan, WalkPurpose purpose) {
+FolderRef PathWalker::start(const HostPathPlan& plan, const WalkPurpose& purpose) {
     std::string key = folderKey(plan, 0, true);
     auto kept = folders_.find(key);
     if (kept != folders_.end()) return kept->second;
@@ -195,7 +195,7 @@ FolderRef PathWalker::start(const HostPathPlan& plan, WalkPurpose purpose) {
     return folder;
 }
 
-Found PathWalker::walk(const HostPathPlan& plan, bool matchCase, WalkPurpose purpose) {
+Found PathWalker::walk(const HostPathPlan& plan, bool matchCase, const WalkPurpose& purpose) {
     std::size_t n = plan.components.size();
     std::size_t folders = n == 0 ? 0 : n - 1;
     std::size_t depth = folders;
@@ -235,7 +235,7 @@ Found PathWalker::walk(const HostPathPlan& plan, bool matchCase, WalkPurpose pur
 }
 
 FolderRef PathWalker::enter(const FolderRef& folder, const std::string& name, bool matchCase,
-                            WalkPurpose purpose, int depth) {
+                            const WalkPurpose& purpose, int depth) {
     constexpr int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     std::string found = name;
     std::optional<std::string> listed = matchCase ? matchInListing(*folder, name) : std::nullopt;
@@ -285,15 +285,15 @@ FolderRef PathWalker::enter(const FolderRef& folder, const std::string& name, bo
 }
 
 Found PathWalker::finish(const FolderRef& folder, const std::string& name, bool matchCase,
-                         WalkPurpose purpose, int depth) {
+                         const WalkPurpose& purpose, int depth) {
     std::optional<Match> match = matchName(*folder, name, matchCase, false, purpose);
     if (!match) return {folder, name, join(folder->host, name), false, {}};
     if (S_ISLNK(match->st.st_mode)) return followLink(folder, match->name, purpose, depth + 1);
     return {folder, match->name, join(folder->host, match->name), true, match->st};
 }
 
-Found PathWalker::followLink(const FolderRef& folder, const std::string& name, WalkPurpose purpose,
-                             int depth) {
+Found PathWalker::followLink(const FolderRef& folder, const std::string& name,
+                             const WalkPurpose& purpose, int depth) {
     std::string host = join(folder->host, name);
     if (depth > mostLinks) fail(ELOOP, purpose.what, purpose.written, host);
     struct stat link {};
@@ -337,7 +337,8 @@ Found PathWalker::followLink(const FolderRef& folder, const std::string& name, W
 
 std::optional<PathWalker::Match> PathWalker::matchName(const Folder& folder,
                                                        const std::string& name, bool matchCase,
-                                                       bool exactTried, WalkPurpose purpose) {
+                                                       bool exactTried,
+                                                       const WalkPurpose& purpose) {
     Match match;
     auto look = [&](const std::string& candidate) {
         if (::fstatat(folder.fd.get(), candidate.c_str(), &match.st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -392,12 +393,12 @@ std::optional<std::string> PathWalker::matchInListing(const Folder& folder,
     return entry == listing->byUpperName.end() ? std::string() : entry->second;
 }
 
-void PathWalker::noteCaseMatch(const Folder& folder, WalkPurpose purpose) {
+void PathWalker::noteCaseMatch(const Folder& folder, const WalkPurpose& purpose) {
     (void)purpose;
     ++folder.caseMatches;
 }
 
-PathWalker::Listing& PathWalker::listingOf(const Folder& folder, WalkPurpose purpose) {
+PathWalker::Listing& PathWalker::listingOf(const Folder& folder, const WalkPurpose& purpose) {
     std::string key = folder.host.empty() ? "." : folder.host;
     struct stat now {};
     bool known = ::fstat(folder.fd.get(), &now) == 0;
@@ -436,7 +437,7 @@ PathWalker::Listing& PathWalker::listingOf(const Folder& folder, WalkPurpose pur
     return listings_[key] = std::move(listing);
 }
 
-void PathWalker::removeStaleTemporaries(const Folder& folder, WalkPurpose purpose) {
+void PathWalker::removeStaleTemporaries(const Folder& folder, const WalkPurpose& purpose) {
     Listing& listing = listingOf(folder, purpose);
     if (listing.swept) return;
     listing.swept = true;

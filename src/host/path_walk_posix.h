@@ -53,18 +53,19 @@ public:
     /// first name there is missing, its upper-case spelling with the rest. -1 when that is not
     /// possible, and the caller walks. `host` receives the host path opened.
     /// Throws only when the start of the path cannot be opened.
-    int openWhole(const HostPathPlan& plan, int flags, WalkPurpose purpose, std::string& host);
+    int openWhole(const HostPathPlan& plan, int flags, const WalkPurpose& purpose,
+                  std::string& host);
 
     /// Finds the path one name at a time: each name exactly, then in upper case, then in the
     /// folder's listing (`matchCase`), or only exactly. A listing is kept for the run and made
     /// again when the folder has changed since. A missing folder on the way is 76, a
     /// folder that can be entered but not listed when a listing is needed is 75.
-    Found walk(const HostPathPlan& plan, bool matchCase, WalkPurpose purpose);
+    Found walk(const HostPathPlan& plan, bool matchCase, const WalkPurpose& purpose);
 
     /// Removes, once a run, leftover temporary files of this program's own naming from the
     /// folder: owned by the effective user and unchanged for more than ten minutes. Uses the
     /// folder's listing, as a name search there would.
-    void removeStaleTemporaries(const Folder& folder, WalkPurpose purpose);
+    void removeStaleTemporaries(const Folder& folder, const WalkPurpose& purpose);
 
     /// The host path of a DOS path as names are matched today, missing names as written: for
     /// watching. Nothing is refused.
@@ -86,17 +87,17 @@ private:
         struct stat st {};
     };
 
-    FolderRef start(const HostPathPlan& plan, WalkPurpose purpose);
+    FolderRef start(const HostPathPlan& plan, const WalkPurpose& purpose);
     /// The folder `name` in `folder`, or nullptr when there is none.
     FolderRef enter(const FolderRef& folder, const std::string& name, bool matchCase,
-                    WalkPurpose purpose, int depth);
+                    const WalkPurpose& purpose, int depth);
     Found finish(const FolderRef& folder, const std::string& name, bool matchCase,
-                 WalkPurpose purpose, int depth);
-    Found followLink(const FolderRef& folder, const std::string& name, WalkPurpose purpose,
+                 const WalkPurpose& purpose, int depth);
+    Found followLink(const FolderRef& folder, const std::string& name, const WalkPurpose& purpose,
                      int depth);
     std::optional<Match> matchName(const Folder& folder, const std::string& name, bool matchCase,
-                                   bool exactTried, WalkPurpose purpose);
-    Listing& listingOf(const Folder& folder, WalkPurpose purpose);
+                                   bool exactTried, const WalkPurpose& purpose);
+    Listing& listingOf(const Folder& folder, const WalkPurpose& purpose);
     /// The folder's listing when one is kept and the folder has not changed since; else null.
     const Listing* keptListing(const Folder& folder);
     /// The name `name` matches in a kept listing: itself, else the first in byte order that
@@ -104,7 +105,7 @@ private:
     std::optional<std::string> matchInListing(const Folder& folder, const std::string& name);
     /// Counts a match made without regard to case; the second in a folder lists it, so that
     /// its other names are matched from the listing instead of one look-up each.
-    void noteCaseMatch(const Folder& folder, WalkPurpose purpose);
+    void noteCaseMatch(const Folder& folder, const WalkPurpose& purpose);
 
     std::map<std::string, FolderRef> folders_;
     std::map<std::string, Listing> listings_;

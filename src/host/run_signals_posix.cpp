@@ -37,18 +37,19 @@ extern "C" void endRun(int signal) {
     sigemptyset(&only);
     sigaddset(&only, signal);
     ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(signal);
+    (void)::raise(signal);
 }
 
 }  // namespace
 
 PendingTemporary::PendingTemporary(int folder, const char* name) {
-    if (::strlen(name) >= sizeof slots[0].name) return;
+    std::size_t length = ::strlen(name);
+    if (length >= sizeof slots[0].name) return;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         bool expected = false;
         if (!slots[i].used.compare_exchange_strong(expected, true)) continue;
         slots[i].folder = folder;
-        ::strcpy(slots[i].name, name);
+        ::memcpy(slots[i].name, name, length + 1);
         slots[i].ready.store(true);
         slot_ = static_cast<int>(i);
         return;
@@ -98,8 +99,8 @@ TerminationSignalsHeld::~TerminationSignalsHeld() {
 }
 
 void ignoreWriteSignals() {
-    ::signal(SIGPIPE, SIG_IGN);
-    ::signal(SIGXFSZ, SIG_IGN);
+    (void)::signal(SIGPIPE, SIG_IGN);
+    (void)::signal(SIGXFSZ, SIG_IGN);
 }
 
 void endRunCleanlyOnTerminationSignals() {
