@@ -63,14 +63,14 @@ DisplayFiles renderNode(FileSystem& fs, const BoardRead& board, float node) {
     const int n = passNode ? static_cast<int>(node) : 0;
     const bool ownRead =
         passNode && (!board.failure || board.failedAtNode > n) && readsOwnDoorSys(board, n);
-    if (board.failure && !ownRead) throw *board.failure;
+    if (board.failure && !ownRead) throw RunError(*board.failure);
     RunState state = board.failure ? board.firstPass : board.finished;
     state.commandNode = node;
     if (passNode) state.nodes.row(n) = board.firstPass.nodes.row(n);
     if (ownRead) assembleNodeRow(fs, state, n);
-    if (board.failure) throw *board.failure;
+    if (board.failure) throw RunError(*board.failure);
     if (passNode) finishNodeRow(state, n);
-    if (board.displayFailure) throw *board.displayFailure;
+    if (board.displayFailure) throw RunError(*board.displayFailure);
     return displayFilesFrom(board.pieces, state, n);
 }
 

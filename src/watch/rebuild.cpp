@@ -80,7 +80,7 @@ void rebuildBoard(StoppableFileSystem& fs, const std::string& configPath, const 
 
 std::string writeWebStatus(FileSystem& fs, const BoardRead& board, const WebOutputs& web) {
     try {
-        if (board.failure) throw *board.failure;
+        if (board.failure) throw RunError(*board.failure);
         std::vector<FileContents> files;
         if (!web.jsonPath.empty()) {
             files.push_back({web.jsonPath, whosOnlineJson(board.finished, web.generatedAt)});
