@@ -50,6 +50,12 @@ void rebuildBoard(StoppableFileSystem& fs, const std::string& configPath, const 
         report.configurationError = std::string(prefix) + describe(error);
         return;
     }
+    // A run reads only an ordinary file (not a hidden one, nor a device) and refuses others.
+    std::string whyNot;
+    if (!fs.findOrdinaryFile(configPath, &whyNot)) {
+        report.configurationError = std::string(prefix) + "configuration file not found: " + whyNot;
+        return;
+    }
     report.configurationRead = true;
     BoardRead board;
     try {

@@ -271,5 +271,20 @@ TEST(RebuildEquivalence, OneRebuildLeavesWhatEveryNodesOwnRunLeaves) {
     }
 }
 
+TEST(RebuildEquivalence, AConfigurationNoRunWouldReadRebuildsNothing) {
+    MemoryFileSystem runs = fourNodes();
+    runs.file(configPath)->hidden = true;
+    MemoryFileSystem rebuilt = runs;
+    Console console;
+    Outcome outcome = runNode(configPath, 1, runs, console);
+    EXPECT_EQ(outcome.screenTitle, " Configuration File Not Found ");
+    RebuildReport report = rebuildAllNodes(rebuilt, configPath);
+    EXPECT_FALSE(report.configurationRead);
+    EXPECT_EQ(withoutProgram(report.configurationError), withoutProgram(outcome.diagnostic));
+    EXPECT_EQ(report.nodes, 0);
+    for (const auto& [path, file] : runs.files())
+        EXPECT_EQ(rebuilt.file(path)->bytes, file.bytes) << path;
+}
+
 }  // namespace
 }  // namespace nodalyx
