@@ -10,6 +10,7 @@
 #endif
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "base/ascii.h"
@@ -103,6 +104,37 @@ int openWholeAt(int folder, const std::string& rest, int flags) {
     (void)rest;
     (void)flags;
     return -1;
+#endif
+}
+
+/// Hands every name in an open folder to `take`; 0, or the errno of a failed read. On Linux
+/// straight from getdents64 into a buffer on the stack: a small folder costs one read.
+template <typename Take>
+int readNames(int fd, Take take) {
+#if defined(__linux__) && defined(SYS_getdents64)
+    alignas(8) char buffer[4096];
+    for (;;) {
+        long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        for (long at = 0; at < n;) {
+            // struct linux_dirent64: inode (8), offset (8), record length (2), type (1), name
+            unsigned short length = 0;
+            std::memcpy(&length, buffer + at + 16, sizeof length);
+            take(std::string_view(buffer + at + 19));
+            at += length;
+        }
+    }
+#else
+    DIR* dir = ::fdopendir(::dup(fd));
+    if (dir == nullptr) return errno;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir))
+        take(std::string_view(entry->d_name));
+    int error = errno;
+    ::closedir(dir);
+    return error;
 #endif
 }
 
@@ -408,11 +440,9 @@ PathWalker::Listing& PathWalker::listingOf(const Folder& folder, const WalkPurpo
         kept->second.changed.tv_nsec == now.st_mtim.tv_nsec) {
         return kept->second;
     }
-    int fd = ::openat(folder.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
-    if (dir == nullptr) {
+    FileDescriptor fd(::openat(folder.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) {
         int error = errno;
-        if (fd >= 0) ::close(fd);
         if (error == EMFILE || error == ENFILE) fail(error, purpose.what, purpose.written, key);
         refuse(errc::pathFileAccessError, purpose.what, purpose.written, key,
                "the folder can be entered but not listed, so no name in it can be matched "
@@ -422,17 +452,13 @@ PathWalker::Listing& PathWalker::listingOf(const Folder& folder, const WalkPurpo
     Listing listing;
     listing.changed = now.st_mtim;
     if (kept != listings_.end()) listing.swept = kept->second.swept;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
+    int error = readNames(fd.get(), [&](std::string_view name) {
+        if (name == "." || name == "..") return;
         listing.names.emplace(name);
         auto [it, added] = listing.byUpperName.try_emplace(asciiUpperCase(name), name);
         if (!added && name < it->second) it->second = name;
         if (isOwnTemporaryName(name)) listing.temporaries.emplace_back(name);
-    }
-    int error = errno;
-    ::closedir(dir);
+    });
     if (error != 0) fail(error, purpose.what, purpose.written, key);
     return listings_[key] = std::move(listing);
 }

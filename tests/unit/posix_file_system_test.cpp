@@ -117,6 +117,11 @@ TEST_F(PosixFileSystemTest, EachNameIsMatchedInTheFolderTheNameBeforeItLeadsTo) 
     EXPECT_EQ(firstLine("D:\\WORK\\node1\\DOOR.SYS"), "COM1:");
     dir.write("UP/CASE/DOOR.SYS", "up\r\n");
     EXPECT_EQ(firstLine("D:\\up\\case\\door.sys"), "up");
+    // A listing longer than one read of the folder.
+    for (int i = 0; i < 600; ++i)
+        dir.write("MANY/file-with-a-longer-name-" + std::to_string(i), "");
+    dir.write("MANY/Zz.Cfg", "last\r\n");
+    EXPECT_EQ(firstLine("D:\\many\\zZ.cFG"), "last");
 }
 
 /// Holds an open-file-description lock on a file, as an emulator's file sharing does.
