@@ -264,8 +264,10 @@ void PosixFileSystem::replaceHostFiles(std::span<const FileContents> files) {
 
 void PosixFileSystem::removeStaleTemporaries(std::span<const std::string> dosPaths,
                                              std::span<const std::string> hostPaths) {
-    auto sweep = [&](const HostPathPlan& plan, std::string_view written, bool matchCase) {
+    auto sweep = [&](HostPathPlan plan, std::string_view written, bool matchCase) {
         try {
+            // The folder itself, not the file: a name there needs no search for this.
+            if (!plan.components.empty()) plan.components.back() = ".";
             Found found = walker_.walk(plan, matchCase, {"tidying beside", written});
             walker_.removeStaleTemporaries(*found.folder, {"tidying beside", written});
         } catch (const RunError&) {

@@ -451,7 +451,6 @@ PathWalker::Listing& PathWalker::listingOf(const Folder& folder, const WalkPurpo
     }
     Listing listing;
     listing.changed = now.st_mtim;
-    if (kept != listings_.end()) listing.swept = kept->second.swept;
     int error = readNames(fd.get(), [&](std::string_view name) {
         if (name == "." || name == "..") return;
         listing.names.emplace(name);
@@ -464,9 +463,10 @@ PathWalker::Listing& PathWalker::listingOf(const Folder& folder, const WalkPurpo
 }
 
 void PathWalker::removeStaleTemporaries(const Folder& folder, const WalkPurpose& purpose) {
+    // Once a run: the files this run puts in the folder change it, and it need not be listed
+    // again for this.
+    if (!swept_.insert(folder.host.empty() ? "." : folder.host).second) return;
     Listing& listing = listingOf(folder, purpose);
-    if (listing.swept) return;
-    listing.swept = true;
     time_t now = ::time(nullptr);
     for (const std::string& name : listing.temporaries) {
         struct stat st {};
@@ -512,6 +512,7 @@ std::string PathWalker::hostText(const HostPathPlan& plan) {
 void PathWalker::forget() {
     folders_.clear();
     listings_.clear();
+    swept_.clear();
 }
 
 }  // namespace nodalyx

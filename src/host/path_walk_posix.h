@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -80,7 +81,6 @@ private:
         std::unordered_map<std::string, std::string> byUpperName;  ///< first in byte order
         std::vector<std::string> temporaries;
         struct timespec changed {};  ///< the folder's change time when it was listed
-        bool swept = false;
     };
     struct Match {
         std::string name;
@@ -109,6 +109,7 @@ private:
 
     std::map<std::string, FolderRef> folders_;
     std::map<std::string, Listing> listings_;
+    std::set<std::string> swept_;  ///< folders rid of stale temporary files in this run
 };
 
 }  // namespace nodalyx
