@@ -231,6 +231,25 @@ TEST_F(NodePassTest, RecordsPastTheEndReadAsZeros) {
     EXPECT_EQ(row(3).activityText.view(), "Available For Chat  ");
 }
 
+// The records of nodes 1 to NUMNODES in one read; a lock on the record after them, or on
+// bytes no record needs, does not count; one on a needed record is File Access Denied.
+TEST_F(NodePassTest, WhosOnlineRecordsAreReadAtOnceAndOnlyThoseLocksCount) {
+    board({whosOnlineRecord(0, 'D'), whosOnlineRecord(1, 'D'), whosOnlineRecord(2, 'D')}, 9);
+    state.settings.NUMNODES = 2;
+    fs.file("D:\\SF\\SFWHOSON.DAT")->lockedBytes = {{12, 6}};
+    int before = fs.operationCount();
+    readWhosOnline(fs, state);
+    EXPECT_EQ(fs.operationCount() - before, 2);  // the open and one read
+    EXPECT_EQ(row(2).userIndex, 1);
+    state.settings.NUMNODES = 3;
+    try {
+        readWhosOnline(fs, state);
+        ADD_FAILURE() << "a lock over node 3's record went unseen";
+    } catch (const RunError& error) {
+        EXPECT_EQ(error.code(), 70);
+    }
+}
+
 TEST_F(NodePassTest, MissingRecordFilesAreCreatedEmpty) {
     state.settings.NUMNODES = 2;
     state.commandNode = 5;
