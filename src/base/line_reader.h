@@ -49,7 +49,7 @@ private:
 
     std::unique_ptr<TextFile> file_;
     std::string pathAsWritten_;
-    std::array<char, 4096> buffer_{};
+    std::array<char, 4096> buffer_;  // not cleared: only bytes read into it are used
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     std::uint64_t bufferOffset_ = 0;  ///< where in the file buffer_[0] is

@@ -163,10 +163,12 @@ int PathWalker::openWhole(const HostPathPlan& plan, int flags, const WalkPurpose
     if (n == 0) return -1;
     std::size_t depth = n - 1;
     FolderRef folder;
-    for (; depth > 0 && !folder; --depth) {
+    // Only folders below a start are looked for here (starts are kept twice).
+    for (; depth > 0 && !folder && folders_.size() > 2 * starts_; --depth) {
         auto kept = folders_.find(folderKey(plan, depth, true));
         if (kept != folders_.end()) folder = kept->second;
     }
+    if (!folder) depth = 0;
     if (folder) {
         ++depth;
     } else {
@@ -224,6 +226,7 @@ FolderRef PathWalker::start(const HostPathPlan& plan, const WalkPurpose& purpose
     }
     folders_[key] = folder;
     folders_[folderKey(plan, 0, false)] = folder;
+    ++starts_;
     return folder;
 }
 
@@ -511,6 +514,7 @@ std::string PathWalker::hostText(const HostPathPlan& plan) {
 
 void PathWalker::forget() {
     folders_.clear();
+    starts_ = 0;
     listings_.clear();
     swept_.clear();
 }

@@ -108,6 +108,7 @@ private:
     void noteCaseMatch(const Folder& folder, const WalkPurpose& purpose);
 
     std::map<std::string, FolderRef> folders_;
+    std::size_t starts_ = 0;  ///< starts of paths among the folders kept
     std::map<std::string, Listing> listings_;
     std::set<std::string> swept_;  ///< folders rid of stale temporary files in this run
 };
