@@ -30,6 +30,10 @@ work=$(mktemp -d)
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 export WINEPREFIX="$work/wine" WINEDEBUG=-all
 wineboot -i >/dev/null 2>&1 || true  # the first start makes the prefix
+# In the session that made the prefix, Wine's service manager never starts a newly installed
+# service (`sc start` ends with status 1 and no output; `sc query` says STOPPED, exit code
+# 1077): that session is ended, and the next program starts a fresh one.
+wineserver -k 2>/dev/null || true
 
 failures=0
 fail() {
@@ -226,6 +230,63 @@ watcher_cases() {
     [ "$status" = 0 ] || fail "Ctrl-C ended the polling watcher with status $status"
 }
 
+# Whether the service is in the state given, as `sc query` says (sc start's own exit status is
+# not to be trusted under Wine).
+service_state() { on_board sc query "$service" 2>/dev/null | grep -Eq "STATE +: +[0-9]+ +$1"; }
+
+service_cases() {
+    local bin="$work/bin-$arch"
+    service="NODALYX-$arch"
+    local log="$WINEPREFIX/drive_c/ProgramData/NODALYX/$service.log"
+    board="$work/service-$arch"
+    web="$WINEPREFIX/drive_c/web"
+    rm -rf "$board" "$web"
+    mkdir -p "$web"
+    "$make_board" tests/e2e/boards/level-mode/board.txt "$board"
+    ln -sfn "$board/D" "$WINEPREFIX/dosdevices/d:"
+    # Node 4's DOOR.SYS would be on a drive that does not exist: said plainly at start.
+    printf 'NODPAT04=Q:\\NODE4\r\n' >>"$board/D/SF/WHO.CFG"
+
+    local status=0
+    on_board "$bin/nodalyx-watch.exe" --install-service "$service" 'WHO.CFG' >/dev/null 2>&1 ||
+        status=$?
+    [ "$status" = 2 ] || fail "a service with a relative configuration path: status $status"
+    on_board "$bin/nodalyx-watch.exe" --install-service "$service" 'D:\SF\WHO.CFG' --settle 20 \
+        --json 'C:\web\who.json' --html 'C:\web\who.html' >"$work/install.out" 2>&1 ||
+        fail "installing the service: $(cat "$work/install.out")"
+    local key="HKLM\\System\\CurrentControlSet\\Services\\$service"
+    on_board reg query "$key" >"$work/service.reg" 2>&1 || true
+    grep -Eq 'ObjectName.*NT AUTHORITY\\LocalService' "$work/service.reg" ||
+        fail "the service does not run as LocalService: $(cat "$work/service.reg")"
+    grep -Eq 'Start +REG_DWORD +0x2' "$work/service.reg" ||
+        fail "the service does not start with the system: $(cat "$work/service.reg")"
+
+    on_board sc start "$service" >/dev/null 2>&1 || true
+    eventually service_state RUNNING || fail "the service did not start: $(on_board sc query "$service")"
+    eventually grep -qs "rebuilt 4 nodes" "$log" || fail "the service's log: $(cat "$log" 2>&1)"
+    grep -F "drive Q: (in Q:" "$log" | grep -qF "does not exist" ||
+        fail "no notice of the missing drive Q: in the log: $(cat "$log")"
+    eventually same_as_linux || fail "the service's first rebuild differs from the Linux nodalyx"
+
+    on_board "$bin/change_file.exe" write 'D:\SF\SFWHOSON.DAT' 0 010044 ||
+        fail "change_file write failed"
+    eventually grep -qs "Bob Sample" "$board/D/SF/DISPLAY/sfnod1.bbs" ||
+        fail "the service did not see the change: $(tail -n 2 "$log")"
+    eventually same_as_linux || fail "after the change the service's display files differ"
+    eventually same_web_as_linux || fail "the service's JSON and HTML differ from the Linux watcher's"
+
+    on_board sc stop "$service" >/dev/null 2>&1 || true
+    eventually service_state STOPPED || fail "the service did not stop: $(on_board sc query "$service")"
+    on_board sc query "$service" | grep -Eq 'WIN32_EXIT_CODE +: +0 ' ||
+        fail "the service did not end cleanly: $(on_board sc query "$service")"
+    [ -z "$(find "$board" "$web" -name '.nodalyx-*')" ] || fail "the service left temporary files"
+
+    on_board "$bin/nodalyx-watch.exe" --remove-service "$service" >/dev/null 2>&1 ||
+        fail "removing the service failed"
+    on_board sc query "$service" 2>/dev/null | grep -q STATE && fail "the service is still there"
+    true
+}
+
 for arch in x86_64 i686; do
     dir=build/windows-$arch
     cmake -S . -B "$dir" --toolchain "cmake/mingw-w64-$arch.cmake" -DCMAKE_BUILD_TYPE=Release \
@@ -249,5 +310,7 @@ for arch in x86_64 i686; do
     [ "$failures" = 0 ] && echo "[$arch] ok: Windows-only cases (DLLs: $dlls)"
     watcher_cases
     [ "$failures" = 0 ] && echo "[$arch] ok: nodalyx-watch.exe"
+    service_cases
+    [ "$failures" = 0 ] && echo "[$arch] ok: nodalyx-watch.exe as a service"
 done
 exit $((failures > 0))

@@ -6,14 +6,111 @@
 #include <new>
 #include <string>
 
+#include "base/run_error.h"
 #include "host/change_watching.h"
 #include "host/file_system.h"
+#include "host/log_file.h"
 #include "host/process.h"
 #include "host/run_signals.h"
 #include "host/service_manager.h"
 #include "watch/watch_help.h"
 #include "watch/watch_loop.h"
 #include "watch/watch_options.h"
+
+#ifdef _WIN32
+#include "host/change_watching_windows.h"
+#include "host/service_windows.h"
+#endif
+
+namespace nodalyx {
+namespace {
+
+/// Watches the board with the log going to `logPath` when one is given (standard output and
+/// standard error otherwise); `asService` adds the notices about drives a service cannot see.
+int watch(const WatchOptions& options, const std::string& logPath, bool asService) {
+    std::unique_ptr<LogFile> logFile;
+    if (!logPath.empty()) {
+        try {
+            logFile = openLogFile(logPath);
+        } catch (const RunError& error) {
+            writeStandardError("nodalyx-watch: " + describe(error) + "\n");
+            return 1;
+        }
+    }
+    std::unique_ptr<FileSystem> fs = makeHostFileSystem();
+    auto pollEvery = std::chrono::milliseconds(static_cast<long long>(options.pollSeconds * 1000));
+    std::unique_ptr<Clock> clock = makeHostClock();
+    WatchOutput output{[](std::string_view line) { writeStandardOutput(std::string(line) + "\n"); },
+                       [](std::string_view line) { writeStandardError(std::string(line) + "\n"); },
+                       [] {
+                           std::string failure = notifyServiceReady();
+                           if (!failure.empty())
+                               writeStandardError("nodalyx-watch: " + failure + "\n");
+                       }};
+    if (logFile) {
+        output.log = [&](std::string_view line) { logFile->write(line); };
+        output.error = output.log;
+    }
+    // Under systemd the journal stamps every line itself.
+    output.timestamps = environmentVariables("JOURNAL_STREAM").count("JOURNAL_STREAM") == 0;
+    WatchNotice notice = [&](std::string_view line) {
+        output.log(output.timestamps ? clock->localTimeText() + " " + std::string(line)
+                                     : std::string(line));
+    };
+#ifdef _WIN32
+    if (asService) fs = noticingServiceDrives(std::move(fs), notice);
+#else
+    (void)asService;
+#endif
+    std::unique_ptr<ChangeWatcher> changes =
+        options.polling ? makePollingWatcher(pollEvery) : makeNotifyingWatcher(notice);
+    try {
+        return watchBoard(options, *fs, *changes, *clock, output);
+    } catch (const std::bad_alloc&) {
+        // Each rebuild copes with running out of memory; this is for what lies between them.
+        output.error("nodalyx-watch: error 7 (out of memory): not enough memory");
+        return 1;
+    }
+}
+
+/// --install-service, --remove-service and --service: the watcher as a Windows service.
+int serviceCommand(const WatchOptions& options, const std::vector<std::string>& arguments) {
+#ifdef _WIN32
+    switch (options.service) {
+        case WatchOptions::Service::install: {
+            // The log's place is settled now, so that the service and the sysop agree on it.
+            std::vector<std::string> started = serviceArguments(arguments, options.serviceName);
+            std::string log = options.logPath;
+            if (log.empty()) {
+                log = defaultServiceLog(options.serviceName);
+                started.insert(started.end(), {"--log", log});
+            }
+            return installService(options.serviceName, started,
+                                  {options.configPath, options.jsonPath, options.htmlPath, log},
+                                  log);
+        }
+        case WatchOptions::Service::remove:
+            return removeService(options.serviceName);
+        default:
+            leaveSessionEventsToService();
+            return runService(options.serviceName, [&] {
+                std::string log = options.logPath;
+                if (log.empty()) makeLogFolder(log = defaultServiceLog(options.serviceName));
+                return watch(options, log, true);
+            });
+    }
+#else
+    (void)options;
+    (void)arguments;
+    writeStandardError(
+        "nodalyx-watch: services of the Windows service manager exist only on Windows; here a "
+        "systemd unit runs the watcher\n");
+    return 2;
+#endif
+}
+
+}  // namespace
+}  // namespace nodalyx
 
 int main(int argc, char** argv) {
     using namespace nodalyx;
@@ -33,29 +130,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     const WatchOptions& options = *parsed.options;
-    std::unique_ptr<FileSystem> fs = makeHostFileSystem();
-    auto pollEvery = std::chrono::milliseconds(static_cast<long long>(options.pollSeconds * 1000));
-    std::unique_ptr<Clock> clock = makeHostClock();
-    WatchOutput output{[](std::string_view line) { writeStandardOutput(std::string(line) + "\n"); },
-                       [](std::string_view line) { writeStandardError(std::string(line) + "\n"); },
-                       [] {
-                           std::string failure = notifyServiceReady();
-                           if (!failure.empty())
-                               writeStandardError("nodalyx-watch: " + failure + "\n");
-                       }};
-    // Under systemd the journal stamps every line itself.
-    output.timestamps = environmentVariables("JOURNAL_STREAM").count("JOURNAL_STREAM") == 0;
-    WatchNotice notice = [&](std::string_view line) {
-        output.log(output.timestamps ? clock->localTimeText() + " " + std::string(line)
-                                     : std::string(line));
-    };
-    std::unique_ptr<ChangeWatcher> changes =
-        options.polling ? makePollingWatcher(pollEvery) : makeNotifyingWatcher(notice);
-    try {
-        return watchBoard(options, *fs, *changes, *clock, output);
-    } catch (const std::bad_alloc&) {
-        // Each rebuild copes with running out of memory; this is for what lies between them.
-        writeStandardError("nodalyx-watch: error 7 (out of memory): not enough memory\n");
-        return 1;
-    }
+    if (options.service != WatchOptions::Service::none) return serviceCommand(options, arguments);
+    return watch(options, options.logPath, false);
 }

@@ -38,6 +38,28 @@ const TimingRange* timingRangeOf(const std::string& option) {
     return nullptr;
 }
 
+struct ServiceOption {
+    const char* option;
+    WatchOptions::Service service;
+};
+constexpr ServiceOption serviceOptions[] = {
+    {"--install-service", WatchOptions::Service::install},
+    {"--remove-service", WatchOptions::Service::remove},
+    {"--service", WatchOptions::Service::run},
+};
+
+const ServiceOption* serviceOptionOf(const std::string& option) {
+    for (const ServiceOption& known : serviceOptions) {
+        if (option == known.option) return &known;
+    }
+    return nullptr;
+}
+
+/// A service's name is a key of the system's service database: no slashes in it.
+bool usableServiceName(const std::string& name) {
+    return !name.empty() && name.size() <= 256 && name.find_first_of("/\\") == std::string::npos;
+}
+
 }  // namespace
 
 ParsedWatchOptions parseWatchOptions(const std::vector<std::string>& arguments) {
@@ -73,6 +95,18 @@ ParsedWatchOptions parseWatchOptions(const std::vector<std::string>& arguments) 
             } else {
                 options.intervalSeconds = *value;
             }
+        } else if (argument == "--log") {
+            if (i + 1 == arguments.size()) return {std::nullopt, "--log needs a path"};
+            options.logPath = arguments[++i];
+        } else if (const ServiceOption* service = serviceOptionOf(argument)) {
+            if (i + 1 == arguments.size() || !usableServiceName(arguments[i + 1])) {
+                return {std::nullopt, argument + " needs a service name without slashes"};
+            }
+            if (options.service != WatchOptions::Service::none) {
+                return {std::nullopt, "only one of --install-service and --remove-service"};
+            }
+            options.service = service->service;
+            options.serviceName = arguments[++i];
         } else if (!argument.empty() && argument[0] == '-' && argument.size() > 1) {
             return {std::nullopt, "unknown option " + argument};
         } else if (options.configPath.empty()) {
@@ -81,8 +115,25 @@ ParsedWatchOptions parseWatchOptions(const std::vector<std::string>& arguments) 
             return {std::nullopt, "only one configuration file can be watched"};
         }
     }
+    if (options.service == WatchOptions::Service::remove) {
+        if (arguments.size() != 2) return {std::nullopt, "--remove-service takes only a name"};
+        return {options, ""};
+    }
     if (options.configPath.empty()) return {std::nullopt, "no configuration file given"};
     return {options, ""};
+}
+
+std::vector<std::string> serviceArguments(const std::vector<std::string>& installArguments,
+                                          const std::string& serviceName) {
+    std::vector<std::string> started{"--service", serviceName};
+    for (std::size_t i = 0; i < installArguments.size(); ++i) {
+        if (installArguments[i] == "--install-service") {
+            ++i;
+        } else {
+            started.push_back(installArguments[i]);
+        }
+    }
+    return started;
 }
 
 }  // namespace nodalyx

@@ -21,6 +21,13 @@ struct WatchOptions {
     std::string htmlPath;     ///< where to write the HTML page, empty for none
     int refreshSeconds = 60;  ///< how often the HTML page reloads itself
     bool verbose = false;     ///< log every rebuild, also one that changed nothing
+    std::string logPath;      ///< the log in this host file instead of standard output and error
+
+    /// The Windows service of the name given: to install with these options, to remove, or to
+    /// run as (what the service manager starts: --service NAME).
+    enum class Service { none, install, remove, run };
+    Service service = Service::none;
+    std::string serviceName;
 };
 
 /// Parses the arguments after the program's name; an error text when they are not usable.
@@ -32,8 +39,13 @@ struct ParsedWatchOptions {
 };
 ParsedWatchOptions parseWatchOptions(const std::vector<std::string>& arguments);
 
+/// The arguments an installed service is started with: "--service NAME" and every argument of
+/// an --install-service command line but "--install-service NAME".
+std::vector<std::string> serviceArguments(const std::vector<std::string>& installArguments,
+                                          const std::string& serviceName);
+
 inline constexpr const char* watchUsage =
     "usage: nodalyx-watch CONFIG [--poll SECONDS] [--settle MS] [--interval SECONDS] "
-    "[--json PATH] [--html PATH] [--refresh SECONDS] [--verbose]";
+    "[--json PATH] [--html PATH] [--refresh SECONDS] [--verbose] [--log PATH]";
 
 }  // namespace nodalyx

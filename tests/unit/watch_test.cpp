@@ -74,6 +74,46 @@ TEST(WatchOptions, TimingValuesWithinTheirRanges) {
     }
 }
 
+TEST(WatchOptions, LogFileAndWindowsService) {
+    using Service = WatchOptions::Service;
+    ParsedWatchOptions p = parseWatchOptions(
+        {"--install-service", "BBS watcher", "C:\\SF\\WHO.CFG", "--log", "C:\\logs\\w.log"});
+    ASSERT_TRUE(p.options) << p.error;
+    EXPECT_EQ(p.options->service, Service::install);
+    EXPECT_EQ(p.options->serviceName, "BBS watcher");
+    EXPECT_EQ(p.options->configPath, "C:\\SF\\WHO.CFG");
+    EXPECT_EQ(p.options->logPath, "C:\\logs\\w.log");
+    p = parseWatchOptions({"--remove-service", "NODALYX"});
+    ASSERT_TRUE(p.options) << p.error;
+    EXPECT_EQ(p.options->service, Service::remove);
+    EXPECT_EQ(p.options->serviceName, "NODALYX");
+    p = parseWatchOptions({"--service", "NODALYX", "C.CFG"});
+    ASSERT_TRUE(p.options) << p.error;
+    EXPECT_EQ(p.options->service, Service::run);
+    EXPECT_EQ(parseWatchOptions({"C.CFG"}).options->service, Service::none);
+    const std::vector<std::vector<std::string>> refused = {
+        {"--install-service", "NODALYX"},          // no configuration
+        {"C.CFG", "--install-service"},            // no name
+        {"C.CFG", "--install-service", ""},        // an empty name
+        {"C.CFG", "--install-service", "A\\B"},    // a backslash in it
+        {"C.CFG", "--install-service", "A/B"},     // a slash in it
+        {"--remove-service", "NODALYX", "C.CFG"},  // remove takes only the name
+        {"C.CFG", "--install-service", "A", "--remove-service", "A"},
+        {"C.CFG", "--log"},
+    };
+    for (const auto& arguments : refused) {
+        EXPECT_FALSE(parseWatchOptions(arguments).options) << arguments.size();
+    }
+}
+
+TEST(WatchOptions, InstalledServiceStartsWithTheSameOptions) {
+    EXPECT_EQ(serviceArguments({"--settle", "20", "--install-service", "BBS", "C:\\WHO.CFG",
+                                "--json", "C:\\web\\who.json"},
+                               "BBS"),
+              (std::vector<std::string>{"--service", "BBS", "--settle", "20", "C:\\WHO.CFG",
+                                        "--json", "C:\\web\\who.json"}));
+}
+
 TEST(WatchOptions, HelpAndVersionOnlyAsTheOnlyArgument) {
     struct Case {
         std::vector<std::string> arguments;

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include "base/run_error.h"
+#include "host/log_file.h"
+#include "support/temp_dir.h"
+
+namespace nodalyx {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+
+TEST(LogFile, AppendsAndRollsOverOnceAtItsLimit) {
+    TempDir dir;
+    std::string path = dir.write("watch.log", "earlier start\n");  // 14 bytes
+    {
+        auto log = openLogFile(path, 40);
+        log->write("first rebuild");   // 28 bytes: still room
+        log->write("second rebuild");  // would make 43: rolled over first
+        log->write("third rebuild");
+    }
+    EXPECT_EQ(readFile(path), "second rebuild\nthird rebuild\n");
+    EXPECT_EQ(readFile(path + ".1"), "earlier start\nfirst rebuild\n");
+    {
+        auto log = openLogFile(path, 40);
+        log->write("fourth rebuild, long enough");  // the older file is replaced, not added to
+    }
+    EXPECT_EQ(readFile(path), "fourth rebuild, long enough\n");
+    EXPECT_EQ(readFile(path + ".1"), "second rebuild\nthird rebuild\n");
+}
+
+TEST(LogFile, ALineLongerThanTheLimitIsStillWritten) {
+    TempDir dir;
+    auto log = openLogFile(dir / "watch.log", 8);
+    log->write("a line longer than the limit");
+    EXPECT_EQ(readFile(dir / "watch.log"), "a line longer than the limit\n");
+}
+
+TEST(LogFile, AFolderThatIsNotThereIsAnAccessFailure) {
+    TempDir dir;
+    try {
+        openLogFile(dir / "missing/watch.log");
+        FAIL() << "opened";
+    } catch (const RunError& error) {
+        EXPECT_EQ(error.code(), errc::pathFileAccessError);
+        EXPECT_NE(error.detail().find("missing/watch.log"), std::string::npos) << error.detail();
+    }
+}
+
+}  // namespace
+}  // namespace nodalyx
