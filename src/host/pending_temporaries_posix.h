@@ -20,6 +20,7 @@ public:
     ~PendingTemporary();
 
 private:
+    void forget();
     int slot_ = -1;
 };
 

@@ -61,13 +61,17 @@ PendingTemporary::PendingTemporary(PendingTemporary&& other) noexcept
 
 PendingTemporary& PendingTemporary::operator=(PendingTemporary&& other) noexcept {
     if (this != &other) {
-        this->~PendingTemporary();
+        forget();
         slot_ = std::exchange(other.slot_, -1);
     }
     return *this;
 }
 
 PendingTemporary::~PendingTemporary() {
+    forget();
+}
+
+void PendingTemporary::forget() {
     if (slot_ < 0) return;
     Slot& slot = slots[static_cast<std::size_t>(slot_)];
     slot.ready.store(false);
