@@ -42,36 +42,64 @@ void readBoardFiles(FileSystem& fs, BoardRead& board) {
     } catch (const RunError& error) {
         board.failure = error;
         board.failedAtNode = reached;
-        return;
-    }
-    board.finished = state;
-    for (int n = 1; n <= state.settings.NUMNODES; ++n)
-        finishNodeRow(board.finished, n);
-    try {
-        board.pieces = buildDisplayPieces(board.finished);
-    } catch (const RunError& error) {
-        board.displayFailure = error;
     }
 }
 
-DisplayFiles renderNode(FileSystem& fs, const BoardRead& board, float node) {
-    // A row differs from one run to another only at the command-line node, so every other row
-    // is taken as the board's read finished it. The node's own read comes in the first pass at
-    // the node's place: after the shared reads of the nodes before it, before those after it.
+void prepareEveryNode(BoardRead& board) {
+    if (board.failure) return;
+    auto everyNode = std::make_unique<EveryNode>();
+    everyNode->finished = board.firstPass;
+    for (int n = 1; n <= everyNode->finished.settings.NUMNODES; ++n)
+        finishNodeRow(everyNode->finished, n);
+    try {
+        everyNode->pieces = buildDisplayPieces(everyNode->finished);
+    } catch (const RunError& error) {
+        everyNode->displayFailure = error;
+    }
+    board.everyNode = std::move(everyNode);
+}
+
+namespace {
+
+/// The run of `node` from the board's read, on `state`: a copy of the board's first pass or of
+/// its finished table, or the first pass itself when the board is that run's own.
+DisplayFiles renderOn(FileSystem& fs, const BoardRead& board, float node, RunState& state) {
+    // A row differs from one run to another only at the command-line node. The node's own read
+    // comes in the first pass at the node's place: after the shared reads of the nodes before
+    // it, before those after it.
     const Settings& settings = board.firstPass.settings;
     const bool passNode = isPassNode(settings, node);
     const int n = passNode ? static_cast<int>(node) : 0;
     const bool ownRead =
         passNode && (!board.failure || board.failedAtNode > n) && readsOwnDoorSys(board, n);
     if (board.failure && !ownRead) throw RunError(*board.failure);
-    RunState state = board.failure ? board.firstPass : board.finished;
     state.commandNode = node;
-    if (passNode) state.nodes.row(n) = board.firstPass.nodes.row(n);
+    if (passNode && &state != &board.firstPass) state.nodes.row(n) = board.firstPass.nodes.row(n);
     if (ownRead) assembleNodeRow(fs, state, n);
     if (board.failure) throw RunError(*board.failure);
+    const EveryNode* shared = board.everyNode.get();
+    if (shared == nullptr) {
+        // One node only: its run's second pass, and its display files made whole.
+        for (int row = 1; row <= settings.NUMNODES; ++row)
+            finishNodeRow(state, row);
+        return buildDisplayFiles(state);
+    }
+    // Every other row is taken as the board's read finished it.
     if (passNode) finishNodeRow(state, n);
-    if (board.displayFailure) throw RunError(*board.displayFailure);
-    return displayFilesFrom(board.pieces, state, n);
+    if (shared->displayFailure) throw RunError(*shared->displayFailure);
+    return displayFilesFrom(shared->pieces, state, n);
+}
+
+}  // namespace
+
+DisplayFiles renderNode(FileSystem& fs, const BoardRead& board, float node) {
+    RunState state = board.everyNode != nullptr ? board.everyNode->finished : board.firstPass;
+    return renderOn(fs, board, node, state);
+}
+
+DisplayFiles renderOnlyNode(FileSystem& fs, BoardRead& board, float node) {
+    if (board.everyNode != nullptr) return renderNode(fs, board, node);
+    return renderOn(fs, board, node, board.firstPass);
 }
 
 }  // namespace nodalyx

@@ -73,6 +73,7 @@ void rebuildBoard(StoppableFileSystem& fs, const std::string& configPath, const 
     const int nodes = passNodes(board.firstPass.settings);
     report.watchedFiles = boardSourceFiles(configuration, configPath, nodes);
     readBoardFiles(fs, board);
+    prepareEveryNode(board);
     rebuildNodes(fs, board, nodes, report);
     if (nodes == 0) {
         report.boardError = std::string(prefix) + "the configuration's NUMNODES is" +
@@ -89,11 +90,12 @@ std::string writeWebStatus(FileSystem& fs, const BoardRead& board, const WebOutp
         if (board.failure) throw RunError(*board.failure);
         std::vector<FileContents> files;
         if (!web.jsonPath.empty()) {
-            files.push_back({web.jsonPath, whosOnlineJson(board.finished, web.generatedAt)});
+            files.push_back(
+                {web.jsonPath, whosOnlineJson(board.everyNode->finished, web.generatedAt)});
         }
         if (!web.htmlPath.empty()) {
-            files.push_back({web.htmlPath,
-                             whosOnlineHtml(board.finished, web.refreshSeconds, web.generatedAt)});
+            files.push_back({web.htmlPath, whosOnlineHtml(board.everyNode->finished,
+                                                          web.refreshSeconds, web.generatedAt)});
         }
         fs.replaceHostFiles(files);
     } catch (const RunError& error) {

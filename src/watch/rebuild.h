@@ -60,8 +60,9 @@ RebuildReport rebuildAllNodes(FileSystem& fs, const std::string& configPath,
                               const StopQuery& stopRequested = nullptr,
                               bool removeLeftovers = false);
 
-/// Writes the JSON status and the HTML page of a board from its read; an error text when they
-/// could not be written (the old files then stay as they were).
+/// Writes the JSON status and the HTML page of a board from its read, made ready for every
+/// node (prepareEveryNode); an error text when they could not be written (the old files then
+/// stay as they were).
 std::string writeWebStatus(FileSystem& fs, const BoardRead& board, const WebOutputs& web);
 
 }  // namespace nodalyx
