@@ -88,6 +88,16 @@ windows_only_cases() {
     on_board "$dir/spawn_exact.exe" 3 "$exe" 'D:\SF\WHO.CFG' 2 >/dev/null 2>&1 || status=$?
     [ "$status" = 0 ] || fail "spaces after the node number gave status $status"
 
+    # A folder on the way that is a link owned by this user is followed. (Wine shows the host's
+    # links to folders as reparse points, but links to files as plain files, and gives every
+    # file this user's owner, so a link that is refused cannot be made here.)
+    mv "$board/D/SF/DISPLAY" "$work/display-$arch"
+    ln -s "$work/display-$arch" "$board/D/SF/DISPLAY"
+    status=0
+    on_board "$exe" 'D:\SF\WHO.CFG' 3 >/dev/null 2>"$work/err" || status=$?
+    [ "$status" = 0 ] && [ -f "$work/display-$arch/sfnod3.bbs" ] && [ -L "$board/D/SF/DISPLAY" ] ||
+        fail "a display folder that is a trusted link was not followed: $(cat "$work/err")"
+
     # A configuration file with the hidden attribute is not found.
     cp "$board/D/SF/WHO.CFG" "$board/D/SF/HIDDEN.CFG"
     on_board attrib +h 'D:\SF\HIDDEN.CFG' >/dev/null 2>&1

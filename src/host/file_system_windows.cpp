@@ -9,6 +9,7 @@
 
 #include "base/run_error.h"
 #include "host/oem_text_windows.h"
+#include "host/reparse_points_windows.h"
 
 namespace nodalyx {
 
@@ -224,16 +225,24 @@ bool WindowsFileSystem::findOrdinaryFile(std::string_view path, std::string* why
 }
 
 std::unique_ptr<TextFile> WindowsFileSystem::openTextFile(std::string_view path) {
+    checkReparsePoints(path, "opening");
     HANDLE h = openShared(path, GENERIC_READ, OPEN_EXISTING, "opening");
     return std::make_unique<WindowsTextFile>(h, std::string(path));
 }
 
 std::unique_ptr<RecordFile> WindowsFileSystem::openRecordFile(std::string_view path) {
+    checkReparsePoints(path, "opening");
     HANDLE h = openShared(path, GENERIC_READ, OPEN_ALWAYS, "opening");
     return std::make_unique<WindowsRecordFile>(h, std::string(path));
 }
 
-void WindowsFileSystem::replaceFiles(std::span<const FileContents> files) {
+void WindowsFileSystem::replaceFiles(std::span<const FileContents> given) {
+    // A trusted link in place of a file is replaced where it leads.
+    std::vector<FileContents> files;
+    for (const FileContents& file : given) {
+        checkReparsePoints(file.path, "writing");
+        files.push_back({whereLinkLeads(file.path), file.bytes});
+    }
     std::vector<Replacement> ready;
     try {
         for (const FileContents& file : files) {
