@@ -93,31 +93,29 @@ void writeCreditLines(DisplayWriter& out, const Colours& c) {
     out.colour += c.titleMarks + "NODALYX" + c.title + " " + credit + "\x1b[0m" + std::string(crlf);
 }
 
-}  // namespace
-
-namespace {
-
 Colours coloursOf(const Settings& s) {
     return {sgr(s.TITCLR01), sgr(s.TITCLR02), sgr(s.TXTCLR01), sgr(s.BORDRCLR)};
 }
 
+/// The lines under the rows: a separator between two rows, the bottom border under the last.
+struct RowLines {
+    std::string separator = border('\xCC', '\xCE', '\xB9');
+    std::string bottom = border('\xC8', '\xCA', '\xBC');
+};
+
 /// Row `node` with the line under it: a separator, or the bottom border under the last row.
-void writeRowWithLine(DisplayWriter& out, const Colours& c, const RunState& state, int node) {
+void writeRowWithLine(DisplayWriter& out, const Colours& c, const RowLines& lines,
+                      const RunState& state, int node) {
     writeRow(out, c, node, state.nodes.row(node));
-    const float numNodes = state.settings.NUMNODES;
-    out.put(node >= numNodes ? border('\xC8', '\xCA', '\xBC') : border('\xCC', '\xCE', '\xB9'));
+    out.put(node >= state.settings.NUMNODES ? lines.bottom : lines.separator);
     out.endLine();
 }
 
-}  // namespace
-
-DisplayPieces buildDisplayPieces(const RunState& state) {
-    const Settings& s = state.settings;
+/// Everything above the rows: the title, the top border, the headings and the line under them.
+/// Throws RunError 5 when the title is too long to centre.
+void writeHead(DisplayWriter& out, const Colours& c, const Settings& s) {
     const std::string_view title = boardTitle(s);
     const int indent = titleIndent(title, boardTitleLength(s));
-    const Colours c = coloursOf(s);
-
-    DisplayWriter out;
     out.put("\x1b[0;1m", "\x10\x0C\x03");
     out.endLine();
     out.put(std::string(static_cast<std::size_t>(indent), ' '));
@@ -132,18 +130,48 @@ DisplayPieces buildDisplayPieces(const RunState& state) {
     writeHeading(out, c, columnHeading(s));
     out.put(border('\xCC', '\xCE', '\xB9'));
     out.endLine();
+}
+
+/// Everything below the rows: a blank line and the credit lines.
+void writeTail(DisplayWriter& out, const Colours& c) {
+    out.endLine();
+    writeCreditLines(out, c);
+}
+
+std::string displayBase(const RunState& state) {
+    return state.settings.DISPPATH + "\\sfnod" + nodeText(state.commandNode);
+}
+
+}  // namespace
+
+DisplayFiles buildDisplayFiles(const RunState& state) {
+    const Colours c = coloursOf(state.settings);
+    const RowLines lines;
+    DisplayWriter out;
+    writeHead(out, c, state.settings);
+    for (int n = 1; n <= state.settings.NUMNODES; ++n)
+        writeRowWithLine(out, c, lines, state, n);
+    writeTail(out, c);
+    std::string base = displayBase(state);
+    return {base + ".bbs", base + ".clr", std::move(out.plain), std::move(out.colour)};
+}
+
+DisplayPieces buildDisplayPieces(const RunState& state) {
+    const Colours c = coloursOf(state.settings);
+    const RowLines lines;
     DisplayPieces pieces;
-    pieces.plainHead = std::move(out.plain);
-    pieces.colourHead = std::move(out.colour);
-    for (int n = 1; n <= s.NUMNODES; ++n) {
+    DisplayWriter head;
+    writeHead(head, c, state.settings);
+    pieces.plainHead = std::move(head.plain);
+    pieces.colourHead = std::move(head.colour);
+    for (int n = 1; n <= state.settings.NUMNODES; ++n) {
         DisplayWriter row;
-        writeRowWithLine(row, c, state, n);
+        writeRowWithLine(row, c, lines, state, n);
         pieces.plainRows.push_back(std::move(row.plain));
         pieces.colourRows.push_back(std::move(row.colour));
     }
     DisplayWriter tail;
-    tail.endLine();
-    writeCreditLines(tail, c);
+    writeTail(tail, c);
     pieces.plainTail = std::move(tail.plain);
     pieces.colourTail = std::move(tail.colour);
     return pieces;
@@ -152,7 +180,7 @@ DisplayPieces buildDisplayPieces(const RunState& state) {
 DisplayFiles displayFilesFrom(const DisplayPieces& pieces, const RunState& state, int ownRow) {
     const bool own = ownRow >= 1 && static_cast<std::size_t>(ownRow) <= pieces.plainRows.size();
     DisplayWriter row;
-    if (own) writeRowWithLine(row, coloursOf(state.settings), state, ownRow);
+    if (own) writeRowWithLine(row, coloursOf(state.settings), RowLines{}, state, ownRow);
     auto join = [&](const std::string& head, const std::vector<std::string>& rows,
                     const std::string& ownText, const std::string& tail) {
         std::size_t size = head.size() + tail.size();
@@ -166,14 +194,10 @@ DisplayFiles displayFilesFrom(const DisplayPieces& pieces, const RunState& state
         bytes += tail;
         return bytes;
     };
-    std::string base = state.settings.DISPPATH + "\\sfnod" + nodeText(state.commandNode);
+    std::string base = displayBase(state);
     return {base + ".bbs", base + ".clr",
             join(pieces.plainHead, pieces.plainRows, row.plain, pieces.plainTail),
             join(pieces.colourHead, pieces.colourRows, row.colour, pieces.colourTail)};
-}
-
-DisplayFiles buildDisplayFiles(const RunState& state) {
-    return displayFilesFrom(buildDisplayPieces(state), state, 0);
 }
 
 void writeDisplayFiles(FileSystem& fs, const RunState& state) {
