@@ -223,6 +223,19 @@ watcher_cases() {
     eventually same_as_linux || fail "after the rename the display files differ"
     eventually same_web_as_linux || fail "the JSON and HTML differ from the Linux watcher's"
 
+    # Node 3's folder renamed away and another put in its place: the new one is watched.
+    mkdir "$board/NODE3.new"
+    sed 's/Dana Latecomer/Erin Nightowl/' "$board/D/SF/NODE3/DOOR.SYS" >"$board/NODE3.new/DOOR.SYS"
+    mv "$board/D/SF/NODE3" "$board/NODE3.old"
+    mv "$board/NODE3.new" "$board/D/SF/NODE3"
+    eventually grep -qs "Erin Nightowl" "$board/D/SF/DISPLAY/sfnod3.bbs" ||
+        fail "a folder put in place of a watched one was not seen: $(tail -n 1 "$work/watch.log")"
+    sed 's/Erin Nightowl/Fay Dawnrider/' "$board/D/SF/NODE3/DOOR.SYS" >"$board/D/SF/NODE3/NEW.SYS"
+    on_board "$bin/change_file.exe" replace 'D:\SF\NODE3\DOOR.SYS' 'D:\SF\NODE3\NEW.SYS' ||
+        fail "change_file replace failed"
+    eventually grep -qs "Fay Dawnrider" "$board/D/SF/DISPLAY/sfnod3.bbs" ||
+        fail "the folder put in place is not watched: $(tail -n 1 "$work/watch.log")"
+
     interrupt nodalyx-watch.exe "$watcher"
     [ "$status" = 0 ] || fail "Ctrl-C ended the watcher with status $status"
     [ -z "$(find "$board" "$web" -name '.nodalyx-*')" ] || fail "temporary files were left behind"

@@ -171,6 +171,7 @@ struct Folder {
     std::wstring path;
     std::vector<WatchedFile> files;
     HANDLE handle = INVALID_HANDLE_VALUE;
+    FileState identity;    ///< the folder the handle is open on
     bool waiting = false;  ///< a ReadDirectoryChangesW is outstanding
     alignas(DWORD) unsigned char notices[16384];
 
@@ -215,8 +216,11 @@ public:
                 return std::exchange(pending_, Event::timeout);
             }
             auto now = std::chrono::steady_clock::now();
-            bool polling = anyPolled();
+            // Every second, or every --poll interval: polled files compared, watched folders
+            // checked to be still where they were.
+            bool polling = notify_ || anyPolled();
             if (polling && now >= nextPoll_) {
+                checkFolders();
                 pollFolders();
                 nextPoll_ = now + interval_;
                 continue;
@@ -336,7 +340,10 @@ private:
             }
             return false;
         }
-        if (askForNotices(folder)) return true;
+        if (askForNotices(folder)) {
+            folder.identity = stateOf(folder.path);
+            return true;
+        }
         tellOnce(folder, "ReadDirectoryChangesW", GetLastError());
         CloseHandle(folder.handle);
         folder.handle = INVALID_HANDLE_VALUE;
@@ -368,6 +375,23 @@ private:
             if (folder->waiting) (void)folder.release();
         }
         folders_.clear();
+    }
+
+    /// A watched folder renamed away keeps telling of its changes, under its new name: one that
+    /// is no longer the folder at its path is polled from now on, and watched again when the
+    /// path leads to a folder again.
+    void checkFolders() {
+        for (auto& folder : folders_) {
+            if (!folder->notifying()) continue;
+            FileState now = stateOf(folder->path);
+            const FileState& was = folder->identity;
+            if (now.exists && now.volume == was.volume && now.indexHigh == was.indexHigh &&
+                now.indexLow == was.indexLow) {
+                continue;
+            }
+            stopNotices(*folder);
+            note(Event::completed, "");
+        }
     }
 
     bool anyPolled() const {

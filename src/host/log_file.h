@@ -19,7 +19,7 @@ public:
 };
 
 /// How large a log file grows before it is rolled over.
-inline constexpr std::uint64_t logFileLimit = 1024 * 1024;
+inline constexpr std::uint64_t logFileLimit = std::uint64_t{1} << 20;
 
 /// Opens the log file at a host path (never mapped as a DOS path), creating it. Throws
 /// RunError 75, with the path and the system's reason, when it cannot be opened.

@@ -50,7 +50,8 @@ private:
     void rollOver() {
         ::close(fd_);
         fd_ = -1;
-        std::rename(path_.c_str(), (path_ + ".1").c_str());
+        // Should the older file not take the lines, they go rather than the limit.
+        (void)std::rename(path_.c_str(), (path_ + ".1").c_str());
         open(O_TRUNC);
     }
 

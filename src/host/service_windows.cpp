@@ -140,10 +140,11 @@ struct ServiceRun {
     int status = 1;
 };
 
-ServiceRun* running = nullptr;
+/// One service a process: the service manager's threads find it here.
+ServiceRun running;
 
 void report(DWORD state, int status = 0) {
-    std::lock_guard<std::mutex> lock(running->reporting);
+    std::lock_guard<std::mutex> lock(running.reporting);
     SERVICE_STATUS s{};
     s.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
     s.dwCurrentState = state;
@@ -152,9 +153,9 @@ void report(DWORD state, int status = 0) {
     s.dwWin32ExitCode = status == 0 ? NO_ERROR : ERROR_SERVICE_SPECIFIC_ERROR;
     s.dwServiceSpecificExitCode = static_cast<DWORD>(status);
     bool pending = state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING;
-    s.dwCheckPoint = pending ? ++running->checkPoint : 0;
+    s.dwCheckPoint = pending ? ++running.checkPoint : 0;
     s.dwWaitHint = pending ? 10000 : 0;
-    SetServiceStatus(running->handle, &s);
+    SetServiceStatus(running.handle, &s);
 }
 
 DWORD WINAPI onControl(DWORD control, DWORD, void*, void*) {
@@ -173,12 +174,12 @@ DWORD WINAPI onControl(DWORD control, DWORD, void*, void*) {
 
 /// The service's own thread: the watcher runs here until it is asked to stop.
 void WINAPI serviceMain(DWORD, wchar_t**) {
-    running->handle = RegisterServiceCtrlHandlerExW(running->name.c_str(), onControl, nullptr);
-    if (running->handle == nullptr) return;
+    running.handle = RegisterServiceCtrlHandlerExW(running.name.c_str(), onControl, nullptr);
+    if (running.handle == nullptr) return;
     report(SERVICE_START_PENDING);
     report(SERVICE_RUNNING);
-    running->status = running->watch();
-    report(SERVICE_STOPPED, running->status);
+    running.status = running.watch();
+    report(SERVICE_STOPPED, running.status);
 }
 
 // ---- drive letters a service cannot see ----------------------------------------------------
@@ -302,11 +303,9 @@ int removeService(const std::string& name) {
 }
 
 int runService(const std::string& name, std::function<int()> watch) {
-    ServiceRun run;
-    run.name = wideFromOem(name);
-    run.watch = std::move(watch);
-    running = &run;
-    SERVICE_TABLE_ENTRYW table[] = {{run.name.data(), serviceMain}, {nullptr, nullptr}};
+    running.name = wideFromOem(name);
+    running.watch = std::move(watch);
+    SERVICE_TABLE_ENTRYW table[] = {{running.name.data(), serviceMain}, {nullptr, nullptr}};
     if (!StartServiceCtrlDispatcherW(table)) {
         return failed("--service " + name +
                           " is how the service manager starts the installed service; start it "
@@ -314,7 +313,7 @@ int runService(const std::string& name, std::function<int()> watch) {
                           name,
                       GetLastError());
     }
-    return run.status;
+    return running.status;
 }
 
 void makeLogFolder(const std::string& logPath) {
