@@ -34,6 +34,10 @@ wineboot -i >/dev/null 2>&1 || true  # the first start makes the prefix
 # service (`sc start` ends with status 1 and no output; `sc query` says STOPPED, exit code
 # 1077): that session is ended, and the next program starts a fresh one.
 wineserver -k 2>/dev/null || true
+# A service lives only as long as Wine's session: without other Wine programs running, the
+# session ends within seconds and takes the service with it (the next program starts it again,
+# as it starts automatically). The server is kept, and the session with it, until the end.
+wineserver -p
 
 failures=0
 fail() {
