@@ -93,7 +93,8 @@ DisplayFiles renderOn(FileSystem& fs, const BoardRead& board, float node, RunSta
 }  // namespace
 
 DisplayFiles renderNode(FileSystem& fs, const BoardRead& board, float node) {
-    RunState state = board.everyNode != nullptr ? board.everyNode->finished : board.firstPass;
+    const EveryNode* shared = board.everyNode.get();
+    RunState state = shared != nullptr ? shared->finished : board.firstPass;
     return renderOn(fs, board, node, state);
 }
 
