@@ -152,7 +152,7 @@ same_as_linux() {
 }
 
 # Whether the web status the Windows watcher wrote is what the Linux watcher writes for the
-# board as it is now: the page byte for byte, the JSON but for the time it was made.
+# board as it is now, byte for byte but for the time each was made.
 same_web_as_linux() {
     rm -rf "$work/copy" "$work/web"
     cp -a "$board" "$work/copy"
@@ -163,8 +163,8 @@ same_web_as_linux() {
     eventually test -f "$work/web/who.html"
     kill -TERM "$linux_watcher"
     wait "$linux_watcher"
-    local untimed='s/"generated": "[^"]*"/"generated": ""/'
-    cmp -s "$work/web/who.html" "$web/who.html" &&
+    local untimed='s/"generated": "[^"]*"/"generated": ""/; s/<time datetime="[^"]*">[^<]*</<time></'
+    cmp -s <(sed "$untimed" "$work/web/who.html") <(sed "$untimed" "$web/who.html") &&
         cmp -s <(sed "$untimed" "$work/web/who.json") <(sed "$untimed" "$web/who.json")
 }
 
@@ -266,7 +266,7 @@ service_cases() {
     service="NODALYX-$arch"
     local log="$WINEPREFIX/drive_c/ProgramData/NODALYX/$service.log"
     board="$work/service-$arch"
-    web="$WINEPREFIX/drive_c/web"
+    web="$WINEPREFIX/drive_c/web site"  # a blank in a path on the service's command line
     rm -rf "$board" "$web"
     mkdir -p "$web"
     "$make_board" tests/e2e/boards/level-mode/board.txt "$board"
@@ -279,7 +279,7 @@ service_cases() {
         status=$?
     [ "$status" = 2 ] || fail "a service with a relative configuration path: status $status"
     on_board "$bin/nodalyx-watch.exe" --install-service "$service" 'D:\SF\WHO.CFG' --settle 20 \
-        --json 'C:\web\who.json' --html 'C:\web\who.html' >"$work/install.out" 2>&1 ||
+        --json 'C:\web site\who.json' --html 'C:\web site\who.html' >"$work/install.out" 2>&1 ||
         fail "installing the service: $(cat "$work/install.out")"
     local key="HKLM\\System\\CurrentControlSet\\Services\\$service"
     on_board reg query "$key" >"$work/service.reg" 2>&1 || true
@@ -334,10 +334,10 @@ for arch in x86_64 i686; do
             failures=$((failures + 1))
     done
     windows_only_cases "$exe" "$PWD/$dir"
-    [ "$failures" = 0 ] && echo "[$arch] ok: Windows-only cases (DLLs: $dlls)"
+    if [ "$failures" = 0 ]; then echo "[$arch] ok: Windows-only cases (DLLs: $dlls)"; fi
     watcher_cases
-    [ "$failures" = 0 ] && echo "[$arch] ok: nodalyx-watch.exe"
+    if [ "$failures" = 0 ]; then echo "[$arch] ok: nodalyx-watch.exe"; fi
     service_cases
-    [ "$failures" = 0 ] && echo "[$arch] ok: nodalyx-watch.exe as a service"
+    if [ "$failures" = 0 ]; then echo "[$arch] ok: nodalyx-watch.exe as a service"; fi
 done
 exit $((failures > 0))
