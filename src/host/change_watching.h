@@ -21,13 +21,14 @@ void holdStopSignals();
 using WatchNotice = std::function<void(std::string_view line)>;
 
 /// Asked before each call to the system's notice service ("inotify_init1",
-/// "inotify_add_watch") with the call's name; a non-zero errno makes that call fail. Tests make
-/// watching impossible this way.
+/// "inotify_add_watch"; "ReadDirectoryChangesW" on Windows) with the call's name; a non-zero
+/// errno makes that call fail. Tests make watching impossible this way.
 using WatchFaults = std::function<int(std::string_view call)>;
 
-/// The system's own change notices where it has them (inotify on Linux), else polling. A
-/// watched directory that is removed, renamed away or not there yet is watched again when it
-/// appears; files whose directories cannot be watched are polled every second.
+/// The system's own change notices where it has them (inotify on Linux, ReadDirectoryChangesW
+/// on Windows), else polling. A watched directory that is removed, renamed away or not there
+/// yet is watched again when it appears; files whose directories cannot be watched are polled
+/// every second.
 std::unique_ptr<ChangeWatcher> makeNotifyingWatcher(WatchNotice notice = {},
                                                     WatchFaults faults = {});
 
