@@ -5,13 +5,7 @@
 set -u
 nodalyx=$1
 make_board=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/harness.sh"
 
 board="$work/board"
 "$make_board" "$3" "$board" >/dev/null || { echo "FAIL: the board could not be made"; exit 1; }
@@ -45,5 +39,4 @@ done
 tree >"$work/after"
 cmp -s "$work/before" "$work/after" || fail "--check changed the board: $(diff "$work/before" "$work/after" | head -5)"
 
-[ "$failures" = 0 ] && echo "ok: check"
-exit $((failures > 0))
+finish "check"

@@ -5,13 +5,7 @@
 set -u
 nodalyx=$1
 watch=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/harness.sh"
 
 expect() {  # expect STATUS PATTERN PROGRAM ARGS... : status and a line of standard output
     local status=$1 pattern=$2
@@ -34,5 +28,4 @@ done
 expect 2 'Improper Command Line Syntax' "$nodalyx" --helpme
 "$watch" --help extra >/dev/null 2>&1 && fail "nodalyx-watch --help extra was taken"
 
-[ "$failures" = 0 ] && echo "ok: help and version"
-exit $((failures > 0))
+finish "help and version"

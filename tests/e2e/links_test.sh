@@ -15,15 +15,8 @@ make_board=$(realpath "$3")
     echo "skipped: links of other owners can only be made as root"
     exit 77
 }
-work=$(mktemp -d)
+source "$(dirname "$0")/harness.sh"
 chmod 0755 "$work"
-watcher=""
-trap '[ -n "$watcher" ] && kill "$watcher" 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 have_setpriv=1
 command -v setpriv >/dev/null || have_setpriv=0
 
@@ -182,5 +175,4 @@ else
     echo "setpriv is not installed: the unprivileged cases were skipped"
 fi
 
-[ "$failures" = 0 ] && echo "ok: $ran link cases and the unlistable folder"
-exit $((failures > 0))
+finish "$ran link cases and the unlistable folder"

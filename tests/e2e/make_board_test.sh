@@ -5,13 +5,7 @@
 #   make_board_test.sh MAKE_BOARD
 set -u
 make_board=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/harness.sh"
 
 # description (printf format) | the line the message must name
 cases=(
@@ -48,5 +42,4 @@ printf 'text a/b.txt\nfine\n.\nwhoson w.dat\n-1\n2 T\n.\nusers u.dat\nA | B | 20
 [ "$(wc -c <"$work/good/w.dat")" = 12 ] || fail "who's-online records not written"
 [ "$(wc -c <"$work/good/u.dat")" = 315 ] || fail "user record not written"
 
-[ "$failures" = 0 ] && echo "ok: nodalyx-make-board"
-exit $((failures > 0))
+finish "nodalyx-make-board"

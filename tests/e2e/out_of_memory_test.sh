@@ -13,14 +13,7 @@ case "${3:-}" in *-fsanitize*)
     exit 77
     ;;
 esac
-work=$(mktemp -d)
-watcher=""
-trap '[ -n "$watcher" ] && kill "$watcher" 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/harness.sh"
 mkdir -p "$work/sf"
 config() {  # config title|colours|small: a 10 MB BOARDNAM, 32 KB colours on 99 nodes, or neither
     {
@@ -58,13 +51,6 @@ done
 
 # The watcher, short of memory for the board: it logs the failure, keeps running, rebuilds the
 # board once it fits, and ends with 0 on SIGTERM.
-eventually() {
-    for _ in $(seq 1 100); do
-        "$@" && return 0
-        sleep 0.05
-    done
-    return 1
-}
 for limit in 30000 60000; do
     for board in title colours; do
         what="$board board under ulimit -v $limit"
@@ -86,5 +72,4 @@ for limit in 30000 60000; do
     done
 done
 
-[ "$failures" = 0 ] && echo "ok: out of memory"
-exit $((failures > 0))
+finish "out of memory"

@@ -6,13 +6,7 @@
 set -u
 nodalyx=$1
 make_board=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/harness.sh"
 
 board="$work/board"
 "$make_board" "$3" "$board" >/dev/null || { echo "FAIL: the board could not be made"; exit 1; }
@@ -53,5 +47,4 @@ status=0
 "$nodalyx" --print 'D:\SF\WHO.CFG' >/dev/null 2>&1 || status=$?
 [ "$status" = 2 ] || fail "--print without a node number exited with $status, not 2"
 
-[ "$failures" = 0 ] && echo "ok: print"
-exit $((failures > 0))
+finish "print"

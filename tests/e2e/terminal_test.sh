@@ -4,13 +4,7 @@
 #   terminal_test.sh NODALYX
 set -u
 nodalyx=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/harness.sh"
 
 LANG=C.UTF-8 script -qec "$nodalyx" /dev/null >"$work/terminal" 2>&1
 grep -q $'\e\\[0;91m-=≡' "$work/terminal" || fail "no colour sequence before the banner's marks"
@@ -27,5 +21,4 @@ grep -q "^                      -=≡  NODALYX version 1.2  ≡=-$" "$work/pipe"
 LANG=C "$nodalyx" >"$work/cp437" 2>/dev/null
 LC_ALL=C grep -q -e $'-=\xf0  NODALYX' "$work/cp437" || fail "outside UTF-8 the glyphs are not code page 437 bytes"
 
-[ "$failures" = 0 ] && echo "ok: terminal and pipe"
-exit $((failures > 0))
+finish "terminal and pipe"

@@ -8,24 +8,10 @@ set -u
 watch=$1
 make_board=$2
 tries=${4:-100}
-work=$(mktemp -d)
-watcher=""
-trap '[ -n "$watcher" ] && kill "$watcher" 2>/dev/null; rm -rf "$work"' EXIT
+source "$(dirname "$0")/harness.sh"
 board="$work/board"
 display="$board/D/SF/DISPLAY"
 export NODALYX_DRIVE_D="$board/D"
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-eventually() {  # up to 5 seconds
-    for _ in $(seq 1 100); do
-        "$@" && return 0
-        sleep 0.05
-    done
-    return 1
-}
 rebuilds() { grep -c rebuilt "$work/log"; }
 more_rebuilds_than() { [ "$(rebuilds)" -gt "$1" ]; }
 "$make_board" "$3" "$board" || exit 1
@@ -120,5 +106,4 @@ watcher=""
 echo "stopped $((((${EPOCHREALTIME/./} - ${started/./}) / 1000))) ms after SIGTERM"
 [ "$status" = 0 ] || fail "exit status after SIGTERM was $status"
 
-[ "$failures" = 0 ] && echo "ok: nodalyx-watch resilience"
-exit $((failures > 0))
+finish "nodalyx-watch resilience"

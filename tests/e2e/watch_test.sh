@@ -8,26 +8,11 @@ set -u
 nodalyx=$1
 watch=$2
 make_board=$3
-work=$(mktemp -d)
-watcher=""
-trap '[ -n "$watcher" ] && kill "$watcher" 2>/dev/null; rm -rf "$work"' EXIT
+source "$(dirname "$0")/harness.sh"
 board="$work/board"
 display="$board/D/SF/DISPLAY"
 export NODALYX_DRIVE_D="$board/D"
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
-# Waits up to 5 seconds for a command to succeed.
-eventually() {
-    for _ in $(seq 1 100); do
-        "$@" && return 0
-        sleep 0.05
-    done
-    return 1
-}
 log_has() { cat "$work/out" "$work/err" | grep -q -- "$1"; }
 rebuilds() { grep -c rebuilt "$work/out"; }
 
@@ -104,5 +89,4 @@ watcher=""
 grep -q "^nodalyx-watch .* watching" "$work/journal.log" && ! grep -Eq "$stamp" "$work/journal.log" ||
     fail "timestamps under systemd: $(cat "$work/journal.log")"
 
-[ "$failures" = 0 ] && echo "ok: nodalyx-watch"
-exit $((failures > 0))
+finish "nodalyx-watch"
