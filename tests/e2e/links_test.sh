@@ -30,6 +30,17 @@ as() {
         setpriv --reuid="$uid" --regid="$uid" --clear-groups "$@"
     fi
 }
+# The same in place of the shell, so that the process started in the background is the program
+# itself and ends when it is killed.
+exec_as() {
+    local uid=$1
+    shift
+    if [ "$uid" = 0 ]; then
+        exec "$@"
+    else
+        exec setpriv --reuid="$uid" --regid="$uid" --clear-groups "$@"
+    fi
+}
 
 # A one-node board whose caller is user record 1, owned by the user who runs it.
 make_test_board() {
@@ -93,7 +104,7 @@ check_case() {
     chown -h "$link_owner:$link_owner" "$link"
     local status=0
     if [ "$kind" = web ]; then
-        (cd "$board" && as "$runner" "$watch" WHO.CFG --json "$board/disp/status.json" \
+        (cd "$board" && exec_as "$runner" "$watch" WHO.CFG --json "$board/disp/status.json" \
             >"$work/out" 2>"$work/err") &
         watcher=$!
         for _ in $(seq 1 100); do
