@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,10 @@ void showFinishedScreen(const Console& console) {
         writeStandardOutput(renderPlain(console, true));
         return;
     }
-    // The console's own cells: the PC text attributes are the console's attributes.
+    // The console's own cells: the PC text attributes are the console's attributes. NO_COLOR
+    // (set and not empty) asks for the console's plain light grey on black instead.
+    std::map<std::string, std::string> noColor = environmentVariables("NO_COLOR");
+    bool plain = noColor.contains("NO_COLOR") && !noColor["NO_COLOR"].empty();
     std::vector<CHAR_INFO> cells(Console::rows * Console::columns);
     for (int row = 1; row <= Console::rows; ++row) {
         for (int column = 1; column <= Console::columns; ++column) {
@@ -38,7 +42,9 @@ void showFinishedScreen(const Console& console) {
             std::wstring glyph = utf16(cp437Glyph(c.character));
             info.Char.UnicodeChar = glyph.empty() ? L' ' : glyph[0];
             // The PC's colour numbers are the console's attribute bits.
-            info.Attributes = static_cast<WORD>((c.foreground & 15) | ((c.background & 7) << 4));
+            info.Attributes =
+                plain ? WORD{7}
+                      : static_cast<WORD>((c.foreground & 15) | ((c.background & 7) << 4));
         }
     }
     CONSOLE_SCREEN_BUFFER_INFO screen{};
