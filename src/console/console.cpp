@@ -46,9 +46,10 @@ void Console::newLine() {
 }
 
 std::string Console::rowText(int row) const {
-    std::string text;
-    for (const Cell& c : cells_[row - 1])
-        text += static_cast<char>(c.character);
+    const auto& cells = cells_[row - 1];
+    std::string text(cells.size(), ' ');
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        text[i] = static_cast<char>(cells[i].character);
     return text;
 }
 

@@ -2,6 +2,9 @@
 
 #include "base/cp437.h"
 
+#include <array>
+#include <string_view>
+
 namespace nodalyx {
 
 namespace {
@@ -60,21 +63,21 @@ std::string renderAnsi(const Console& console, bool utf8, Colours colours) {
 }
 
 std::string renderPlain(const Console& console, bool utf8) {
-    int first = 1;
-    int last = Console::rows;
-    auto textWidth = [&](int row) {
-        std::string text = console.rowText(row);
-        std::size_t end = text.find_last_not_of(std::string(" \0", 2));
-        return end == std::string::npos ? 0 : static_cast<int>(end) + 1;
-    };
-    while (first <= last && textWidth(first) == 0)
-        ++first;
-    while (last >= first && textWidth(last) == 0)
-        --last;
+    std::array<std::string, Console::rows> texts;
+    int first = 0;  // rows as indexes from 0 here; both 0 when no row shows anything
+    int last = -1;
+    for (int row = 0; row < Console::rows; ++row) {
+        std::string& text = texts[static_cast<std::size_t>(row)];
+        text = console.rowText(row + 1);
+        std::size_t end = text.find_last_not_of(std::string_view(" \0", 2));
+        text.resize(end == std::string::npos ? 0 : end + 1);
+        if (text.empty()) continue;
+        if (last < 0) first = row;
+        last = row;
+    }
     std::string out;
     for (int row = first; row <= last; ++row) {
-        std::string text = console.rowText(row).substr(0, static_cast<std::size_t>(textWidth(row)));
-        for (char c : text)
+        for (char c : texts[static_cast<std::size_t>(row)])
             appendCharacter(out, static_cast<unsigned char>(c), utf8);
         out += '\n';
     }

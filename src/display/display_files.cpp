@@ -2,6 +2,7 @@
 
 #include "base/version.h"
 
+#include <algorithm>
 #include <array>
 
 #include "display/display_layout.h"
@@ -29,6 +30,12 @@ public:
         put(text);
     }
     void endLine() { put(crlf); }
+    /// Room for `rows` rows at once: each row with the line under it is three lines of 82
+    /// bytes, and the colour file adds a few sequences to each. A guess, not a limit.
+    void reserveRows(std::size_t rows) {
+        plain.reserve(1024 + rows * 256);
+        colour.reserve(1536 + rows * 384);
+    }
 
     std::string plain;
     std::string colour;
@@ -148,6 +155,10 @@ DisplayFiles buildDisplayFiles(const RunState& state) {
     const Colours c = coloursOf(state.settings);
     const RowLines lines;
     DisplayWriter out;
+    const float numNodes = state.settings.NUMNODES;
+    out.reserveRows(numNodes >= 1
+                        ? static_cast<std::size_t>(std::min(numNodes, static_cast<float>(maxNodes)))
+                        : 0);
     writeHead(out, c, state.settings);
     for (int n = 1; n <= state.settings.NUMNODES; ++n)
         writeRowWithLine(out, c, lines, state, n);

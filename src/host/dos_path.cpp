@@ -13,16 +13,12 @@ bool isSeparator(char c) {
 std::vector<std::string> splitComponents(std::string_view path,
                                          bool (*separates)(char) = isSeparator) {
     std::vector<std::string> components;
-    std::string current;
-    for (char c : path) {
-        if (!separates(c)) {
-            current += c;
-        } else if (!current.empty()) {
-            components.push_back(std::move(current));
-            current.clear();
-        }
+    std::size_t from = 0;
+    for (std::size_t at = 0; at <= path.size(); ++at) {
+        if (at < path.size() && !separates(path[at])) continue;
+        if (at > from) components.emplace_back(path.substr(from, at - from));
+        from = at + 1;
     }
-    if (!current.empty()) components.push_back(std::move(current));
     return components;
 }
 
