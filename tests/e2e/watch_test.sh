@@ -38,10 +38,13 @@ for n in 1 2 3 4; do
     expect_same_as_nodalyx "$n" || fail "node $n differs from what nodalyx writes"
 done
 
-# The BBS writes node 1's record in place: Bob (index 1) is now on node 1.
+# The BBS writes node 1's record in place: Bob (index 1) is now on node 1 as well as node 4,
+# and Ann, who was on node 1, is on no node.
+ann_gone() { ! grep -q "Ann Example" "$display/sfnod1.bbs"; }
+ann_gone && fail "Ann is not on node 1 before the change"
 before=$(rebuilds)
 printf '\001\000D' | dd of="$board/D/SF/SFWHOSON.DAT" conv=notrunc status=none
-eventually grep -q "Bob Sample" "$display/sfnod1.bbs" || fail "sfwhoson.dat change not seen"
+eventually ann_gone || fail "sfwhoson.dat change not seen"
 eventually expect_same_as_nodalyx 1 || fail "node 1 after the change differs"
 [ "$(rebuilds)" -gt "$before" ] || fail "no rebuild logged"
 
