@@ -3,7 +3,6 @@
 #include "base/cp437.h"
 
 #include <array>
-#include <string_view>
 
 namespace nodalyx {
 
@@ -69,8 +68,10 @@ std::string renderPlain(const Console& console, bool utf8) {
     for (int row = 0; row < Console::rows; ++row) {
         std::string& text = texts[static_cast<std::size_t>(row)];
         text = console.rowText(row + 1);
-        std::size_t end = text.find_last_not_of(std::string_view(" \0", 2));
-        text.resize(end == std::string::npos ? 0 : end + 1);
+        std::size_t width = text.size();
+        while (width > 0 && (text[width - 1] == ' ' || text[width - 1] == '\0'))
+            --width;
+        text.resize(width);
         if (text.empty()) continue;
         if (last < 0) first = row;
         last = row;

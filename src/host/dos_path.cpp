@@ -2,6 +2,8 @@
 
 #include "base/ascii.h"
 
+#include <algorithm>
+
 namespace nodalyx {
 
 namespace {
@@ -10,9 +12,15 @@ bool isSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
+bool isSlash(char c) {
+    return c == '/';
+}
+
 std::vector<std::string> splitComponents(std::string_view path,
                                          bool (*separates)(char) = isSeparator) {
     std::vector<std::string> components;
+    components.reserve(
+        static_cast<std::size_t>(std::count_if(path.begin(), path.end(), separates)) + 1);
     std::size_t from = 0;
     for (std::size_t at = 0; at <= path.size(); ++at) {
         if (at < path.size() && !separates(path[at])) continue;
@@ -20,10 +28,6 @@ std::vector<std::string> splitComponents(std::string_view path,
         from = at + 1;
     }
     return components;
-}
-
-bool isSlash(char c) {
-    return c == '/';
 }
 
 }  // namespace

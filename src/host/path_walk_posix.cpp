@@ -163,8 +163,8 @@ int PathWalker::openWhole(const HostPathPlan& plan, int flags, const WalkPurpose
     if (n == 0) return -1;
     std::size_t depth = n - 1;
     FolderRef folder;
-    // Only folders below a start are looked for here (starts are kept twice).
-    for (; depth > 0 && !folder && folders_.size() > 2 * starts_; --depth) {
+    // Only folders below a start are looked for here (starts are kept apart).
+    for (; depth > 0 && !folder && !folders_.empty(); --depth) {
         auto kept = folders_.find(folderKey(plan, depth, true));
         if (kept != folders_.end()) folder = kept->second;
     }
@@ -189,9 +189,10 @@ int PathWalker::openWhole(const HostPathPlan& plan, int flags, const WalkPurpose
     // for the whole path.
     bool exactLikely = folder->caseMatches < 2;
     if (exactLikely) {
-        fd = openWholeAt(folder->fd.get(), within(first), flags);
+        std::string path = within(first);
+        fd = openWholeAt(folder->fd.get(), path, flags);
         if (fd >= 0 || errno != ENOENT) {
-            host = join(folder->host, within(first));
+            host = join(folder->host, path);
             return fd;
         }
     }
@@ -213,9 +214,8 @@ int PathWalker::openWhole(const HostPathPlan& plan, int flags, const WalkPurpose
 }
 
 FolderRef PathWalker::start(const HostPathPlan& plan, const WalkPurpose& purpose) {
-    std::string key = folderKey(plan, 0, true);
-    auto kept = folders_.find(key);
-    if (kept != folders_.end()) return kept->second;
+    auto kept = starts_.find(plan.base);
+    if (kept != starts_.end()) return kept->second;
     FolderRef folder;
     if (plan.base.empty()) {
         folder = makeFolder(AT_FDCWD, "");
@@ -224,9 +224,7 @@ FolderRef PathWalker::start(const HostPathPlan& plan, const WalkPurpose& purpose
         if (fd < 0) fail(errno, purpose.what, purpose.written, plan.base, false);
         folder = makeFolder(fd, plan.base);
     }
-    folders_[key] = folder;
-    folders_[folderKey(plan, 0, false)] = folder;
-    ++starts_;
+    starts_.emplace(plan.base, folder);
     return folder;
 }
 
@@ -235,17 +233,14 @@ Found PathWalker::walk(const HostPathPlan& plan, bool matchCase, const WalkPurpo
     std::size_t folders = n == 0 ? 0 : n - 1;
     std::size_t depth = folders;
     FolderRef folder;
-    for (;; --depth) {
+    for (; depth > 0; --depth) {
         auto kept = folders_.find(folderKey(plan, depth, matchCase));
         if (kept != folders_.end()) {
             folder = kept->second;
             break;
         }
-        if (depth == 0) {
-            folder = start(plan, purpose);
-            break;
-        }
     }
+    if (!folder) folder = start(plan, purpose);
     if (depth + 1 < folders) {  // one folder more is the look-up below
         std::string rest = joinComponents(plan.components, depth, folders);
         int fd = openWholeAt(folder->fd.get(), rest, O_PATH | O_DIRECTORY);
@@ -514,7 +509,7 @@ std::string PathWalker::hostText(const HostPathPlan& plan) {
 
 void PathWalker::forget() {
     folders_.clear();
-    starts_ = 0;
+    starts_.clear();
     listings_.clear();
     swept_.clear();
 }

@@ -107,8 +107,8 @@ private:
     /// its other names are matched from the listing instead of one look-up each.
     void noteCaseMatch(const Folder& folder, const WalkPurpose& purpose);
 
-    std::map<std::string, FolderRef> folders_;
-    std::size_t starts_ = 0;  ///< starts of paths among the folders kept
+    std::map<std::string, FolderRef> starts_;   ///< by the host directory a path starts from
+    std::map<std::string, FolderRef> folders_;  ///< below a start, by folderKey()
     std::map<std::string, Listing> listings_;
     std::set<std::string> swept_;  ///< folders rid of stale temporary files in this run
 };
