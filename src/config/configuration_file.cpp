@@ -117,10 +117,11 @@ Configuration readConfiguration(FileSystem& fs, std::string_view configPath) {
     Configuration configuration;
     LineReader reader(fs.openTextFile(configPath), std::string(configPath));
     int lineNumber = 0;
+    const std::string whereHead = "reading " + std::string(configPath) + " line ";
+    std::string where;
     do {
         std::string line = reader.readLine({nameLength, keptOfLine});
-        std::string where =
-            "reading " + std::string(configPath) + " line " + std::to_string(++lineNumber);
+        where.assign(whereHead).append(std::to_string(++lineNumber));
         applyConfigurationLine(line, configuration, where);
         noteTitleLength(line, reader.lineLengthWithoutTrailingSpaces(), configuration.settings);
     } while (!reader.atEnd());
