@@ -27,7 +27,7 @@ constexpr std::string_view temporaryPrefix = ".nodalyx-";
 constexpr std::size_t temporaryNameLength = temporaryPrefix.size() + 6;
 constexpr time_t staleSeconds = time_t{10} * 60;
 
-std::string join(const std::string& folder, const std::string& name) {
+std::string join(const std::string& folder, std::string name) {
     if (folder.empty()) return name;
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
@@ -192,7 +192,7 @@ int PathWalker::openWhole(const HostPathPlan& plan, int flags, const WalkPurpose
         std::string path = within(first);
         fd = openWholeAt(folder->fd.get(), path, flags);
         if (fd >= 0 || errno != ENOENT) {
-            host = join(folder->host, path);
+            host = join(folder->host, std::move(path));
             return fd;
         }
     }
