@@ -21,6 +21,9 @@ make_board=$PWD/$build/nodalyx-make-board
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cc -O2 -static -o "$work/floor" bench/floor.c
+# Both programs run from the same folder, so that neither pays more to be found and loaded.
+cp "$nodalyx" "$work/nodalyx"
+nodalyx=$work/nodalyx
 cc -O2 -o "$work/runner" bench/runner.c
 
 # board_text CASE: the board's description; CASE "upper" puts the names on disk in upper case.
