@@ -39,7 +39,8 @@ LineKeep keptOfLine(int number) {
 
 LineReader openDoorSys(FileSystem& fs, std::string_view nodePath) {
     std::string path = doorSysPath(nodePath);
-    return LineReader(fs.openTextFile(path), path);
+    std::unique_ptr<TextFile> file = fs.openTextFile(path);
+    return LineReader(std::move(file), std::move(path));
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include "base/ascii.h"
 
-#include <algorithm>
-
 namespace nodalyx {
 
 namespace {
@@ -19,8 +17,7 @@ bool isSlash(char c) {
 std::vector<std::string> splitComponents(std::string_view path,
                                          bool (*separates)(char) = isSeparator) {
     std::vector<std::string> components;
-    components.reserve(
-        static_cast<std::size_t>(std::count_if(path.begin(), path.end(), separates)) + 1);
+    components.reserve(8);  // room for the paths of a board, which are short
     std::size_t from = 0;
     for (std::size_t at = 0; at <= path.size(); ++at) {
         if (at < path.size() && !separates(path[at])) continue;
