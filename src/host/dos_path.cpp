@@ -10,12 +10,9 @@ bool isSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
-bool isSlash(char c) {
-    return c == '/';
-}
-
-std::vector<std::string> splitComponents(std::string_view path,
-                                         bool (*separates)(char) = isSeparator) {
+/// The names between separators (`separates` says which characters are), empty ones left out.
+template <typename Separates>
+std::vector<std::string> splitComponents(std::string_view path, Separates separates) {
     std::vector<std::string> components;
     components.reserve(8);  // room for the paths of a board, which are short
     std::size_t from = 0;
@@ -60,10 +57,10 @@ HostPathPlan planHostPath(std::string_view dosPath, const DriveMap& drives) {
         } else {
             plan.base = drive->second;
         }
-        plan.components = splitComponents(dosPath.substr(2));
+        plan.components = splitComponents(dosPath.substr(2), isSeparator);
         return plan;
     }
-    plan.components = splitComponents(dosPath);
+    plan.components = splitComponents(dosPath, isSeparator);
     if (!dosPath.empty() && isSeparator(dosPath[0])) {
         auto current = drives.drives.find(drives.currentDrive);
         plan.base = current == drives.drives.end() ? "/" : current->second;
@@ -73,7 +70,7 @@ HostPathPlan planHostPath(std::string_view dosPath, const DriveMap& drives) {
 
 HostPathPlan planHostFilePath(std::string_view hostPath) {
     HostPathPlan plan;
-    plan.components = splitComponents(hostPath, isSlash);
+    plan.components = splitComponents(hostPath, [](char c) { return c == '/'; });
     if (hostPath.starts_with('/')) plan.base = "/";
     return plan;
 }

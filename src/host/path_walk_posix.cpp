@@ -174,9 +174,12 @@ int PathWalker::openWhole(const HostPathPlan& plan, int flags, const WalkPurpose
     } else {
         folder = start(plan, purpose);
     }
-    std::string rest = joinComponents(plan.components, depth + 1, n);
+    // The path from the folder on, with its first name spelt as given.
     auto within = [&](const std::string& first) {
-        return rest.empty() ? first : first + "/" + rest;
+        std::string path = first;
+        for (std::size_t i = depth + 1; i < n; ++i)
+            path.append("/").append(plan.components[i]);
+        return path;
     };
     std::string first = plan.components[depth];
     // In a folder already listed, the first name is matched from the listing.
@@ -199,17 +202,18 @@ int PathWalker::openWhole(const HostPathPlan& plan, int flags, const WalkPurpose
     // The first name in upper case, when no such name exists exactly; the rest as written.
     std::string upper = asciiUpperCase(first);
     if (upper == first) return -1;
-    if (!exactLikely || !rest.empty()) {
+    if (!exactLikely || depth + 1 < n) {
         struct stat st {};
         if (::fstatat(folder->fd.get(), first.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
             errno != ENOENT) {
             return -1;
         }
     }
-    fd = openWholeAt(folder->fd.get(), within(upper), flags);
+    std::string path = within(upper);
+    fd = openWholeAt(folder->fd.get(), path, flags);
     if (fd < 0) return -1;
     noteCaseMatch(*folder, purpose);
-    host = join(folder->host, within(upper));
+    host = join(folder->host, std::move(path));
     return fd;
 }
 
