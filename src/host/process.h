@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/clock.h"
 
@@ -14,6 +15,11 @@ namespace nodalyx {
 /// The command line as one text: on POSIX the arguments joined by single spaces, on Windows
 /// the text after the program's name as the system gives it, so that trailing spaces count.
 std::string hostCommandLine(int argc, const char* const* argv);
+
+/// The arguments after the program's name, each as one text in the code page the BBS's paths
+/// are written in: on POSIX as they are, on Windows turned from the ANSI code page the system
+/// hands them in into the OEM code page.
+std::vector<std::string> hostArguments(int argc, const char* const* argv);
 
 /// The process's environment variables whose names begin with `prefix`.
 std::map<std::string, std::string> environmentVariables(std::string_view prefix);

@@ -44,6 +44,10 @@ std::string hostCommandLine(int argc, const char* const* argv) {
     return line;
 }
 
+std::vector<std::string> hostArguments(int argc, const char* const* argv) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 std::map<std::string, std::string> environmentVariables(std::string_view prefix) {
     std::map<std::string, std::string> variables;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {

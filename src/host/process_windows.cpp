@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 #include "base/ascii.h"
 #include "host/oem_text_windows.h"
@@ -85,6 +86,18 @@ public:
 
 std::string hostCommandLine(int, const char* const*) {
     return oemFromWide(textAfterProgramName(GetCommandLineW()));
+}
+
+std::vector<std::string> hostArguments(int argc, const char* const* argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        int n = MultiByteToWideChar(CP_ACP, 0, argv[i], -1, nullptr, 0);
+        std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 1), L'\0');
+        MultiByteToWideChar(CP_ACP, 0, argv[i], -1, wide.data(), n);
+        wide.resize(std::wcslen(wide.c_str()));
+        arguments.push_back(oemFromWide(wide));
+    }
+    return arguments;
 }
 
 std::map<std::string, std::string> environmentVariables(std::string_view prefix) {

@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     // change source, which ends the watcher with status 0.
     holdStopSignals();
     ignoreWriteSignals();
-    std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::vector<std::string> arguments = hostArguments(argc, argv);
     ParsedWatchOptions parsed = parseWatchOptions(arguments);
     if (parsed.request != InformationRequest::none) {
         writeStandardOutput(parsed.request == InformationRequest::help ? watchHelpText()
