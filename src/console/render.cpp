@@ -2,8 +2,6 @@
 
 #include "base/cp437.h"
 
-#include <array>
-
 namespace nodalyx {
 
 namespace {
@@ -38,6 +36,17 @@ int usedWidth(const Console& console, int row) {
     return width;
 }
 
+/// Columns 1 to the last cell with a character other than a blank or NUL.
+int textWidth(const Console& console, int row) {
+    int width = Console::columns;
+    while (width > 0) {
+        const unsigned char c = console.cell(row, width).character;
+        if (c != ' ' && c != 0) break;
+        --width;
+    }
+    return width;
+}
+
 }  // namespace
 
 std::string renderAnsi(const Console& console, bool utf8, Colours colours) {
@@ -62,24 +71,17 @@ std::string renderAnsi(const Console& console, bool utf8, Colours colours) {
 }
 
 std::string renderPlain(const Console& console, bool utf8) {
-    std::array<std::string, Console::rows> texts;
-    int first = 0;  // rows as indexes from 0 here; both 0 when no row shows anything
-    int last = -1;
-    for (int row = 0; row < Console::rows; ++row) {
-        std::string& text = texts[static_cast<std::size_t>(row)];
-        text = console.rowText(row + 1);
-        std::size_t width = text.size();
-        while (width > 0 && (text[width - 1] == ' ' || text[width - 1] == '\0'))
-            --width;
-        text.resize(width);
-        if (text.empty()) continue;
-        if (last < 0) first = row;
-        last = row;
-    }
+    int first = 1;
+    int last = Console::rows;
+    while (first <= last && textWidth(console, first) == 0)
+        ++first;
+    while (last >= first && textWidth(console, last) == 0)
+        --last;
     std::string out;
     for (int row = first; row <= last; ++row) {
-        for (char c : texts[static_cast<std::size_t>(row)])
-            appendCharacter(out, static_cast<unsigned char>(c), utf8);
+        const int width = textWidth(console, row);
+        for (int column = 1; column <= width; ++column)
+            appendCharacter(out, console.cell(row, column).character, utf8);
         out += '\n';
     }
     return out;
