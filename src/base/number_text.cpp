@@ -6,8 +6,11 @@
 namespace nodalyx {
 
 std::string numberText(long value) {
-    std::string text = std::to_string(value);
-    return value < 0 ? text : " " + text;
+    char digits[24];
+    auto result = std::to_chars(digits, digits + sizeof digits, value);
+    std::string text = value < 0 ? "" : " ";
+    text.append(digits, result.ptr);
+    return text;
 }
 
 std::string numberText(float value) {
