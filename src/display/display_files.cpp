@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "display/display_layout.h"
 
@@ -16,6 +17,31 @@ constexpr std::string_view leftMark = "-=\xF0";
 constexpr std::string_view rightMark = "  \xF0=-";
 constexpr std::string_view vertical = "\xBA";
 constexpr std::array<std::size_t, 5> columnWidths = {6, 31, 21, 7, 8};
+
+/// Bytes added piece after piece into room made ahead, so that a piece costs its copy and
+/// little more; take() hands them over as a string.
+class Bytes {
+public:
+    void reserve(std::size_t size) {
+        if (size > room_.size()) room_.resize(size);
+    }
+    Bytes& operator+=(std::string_view text) {
+        if (text.empty()) return *this;
+        if (text.size() > room_.size() - used_)
+            room_.resize(std::max(2 * room_.size(), used_ + text.size()));
+        std::memcpy(room_.data() + used_, text.data(), text.size());
+        used_ += text.size();
+        return *this;
+    }
+    std::string take() && {
+        room_.resize(used_);
+        return std::move(room_);
+    }
+
+private:
+    std::string room_;  ///< the bytes added, then room not yet used
+    std::size_t used_ = 0;
+};
 
 /// The same lines written to both files at once: the plain file gets the texts, the colour
 /// file each text with the colour sequence that goes before it.
@@ -37,8 +63,8 @@ public:
         colour.reserve(1536 + rows * 384);
     }
 
-    std::string plain;
-    std::string colour;
+    Bytes plain;
+    Bytes colour;
 };
 
 /// ESC "[" setting "m": the setting's parameters written as they are, empty or not.
@@ -164,7 +190,8 @@ DisplayFiles buildDisplayFiles(const RunState& state) {
         writeRowWithLine(out, c, lines, state, n);
     writeTail(out, c);
     std::string base = displayBase(state);
-    return {base + ".bbs", base + ".clr", std::move(out.plain), std::move(out.colour)};
+    return {base + ".bbs", base + ".clr", std::move(out.plain).take(),
+            std::move(out.colour).take()};
 }
 
 DisplayPieces buildDisplayPieces(const RunState& state) {
@@ -173,18 +200,18 @@ DisplayPieces buildDisplayPieces(const RunState& state) {
     DisplayPieces pieces;
     DisplayWriter head;
     writeHead(head, c, state.settings);
-    pieces.plainHead = std::move(head.plain);
-    pieces.colourHead = std::move(head.colour);
+    pieces.plainHead = std::move(head.plain).take();
+    pieces.colourHead = std::move(head.colour).take();
     for (int n = 1; n <= state.settings.NUMNODES; ++n) {
         DisplayWriter row;
         writeRowWithLine(row, c, lines, state, n);
-        pieces.plainRows.push_back(std::move(row.plain));
-        pieces.colourRows.push_back(std::move(row.colour));
+        pieces.plainRows.push_back(std::move(row.plain).take());
+        pieces.colourRows.push_back(std::move(row.colour).take());
     }
     DisplayWriter tail;
     writeTail(tail, c);
-    pieces.plainTail = std::move(tail.plain);
-    pieces.colourTail = std::move(tail.colour);
+    pieces.plainTail = std::move(tail.plain).take();
+    pieces.colourTail = std::move(tail.colour).take();
     return pieces;
 }
 
@@ -192,6 +219,8 @@ DisplayFiles displayFilesFrom(const DisplayPieces& pieces, const RunState& state
     const bool own = ownRow >= 1 && static_cast<std::size_t>(ownRow) <= pieces.plainRows.size();
     DisplayWriter row;
     if (own) writeRowWithLine(row, coloursOf(state.settings), RowLines{}, state, ownRow);
+    const std::string ownPlain = std::move(row.plain).take();
+    const std::string ownColour = std::move(row.colour).take();
     auto join = [&](const std::string& head, const std::vector<std::string>& rows,
                     const std::string& ownText, const std::string& tail) {
         std::size_t size = head.size() + tail.size();
@@ -207,8 +236,8 @@ DisplayFiles displayFilesFrom(const DisplayPieces& pieces, const RunState& state
     };
     std::string base = displayBase(state);
     return {base + ".bbs", base + ".clr",
-            join(pieces.plainHead, pieces.plainRows, row.plain, pieces.plainTail),
-            join(pieces.colourHead, pieces.colourRows, row.colour, pieces.colourTail)};
+            join(pieces.plainHead, pieces.plainRows, ownPlain, pieces.plainTail),
+            join(pieces.colourHead, pieces.colourRows, ownColour, pieces.colourTail)};
 }
 
 void writeDisplayFiles(FileSystem& fs, const RunState& state) {
