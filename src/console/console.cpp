@@ -6,7 +6,7 @@ namespace nodalyx {
 
 void Console::clearScreen() {
     for (auto& row : cells_)
-        row.fill(Cell{' ', foreground_, background_});
+        row.fill(cellOf(' '));
     locate(1, 1);
 }
 
@@ -23,8 +23,7 @@ void Console::setColor(int foreground, std::optional<int> background) {
 void Console::printText(std::string_view text) {
     for (char c : text) {
         if (cursorColumn_ > columns) newLine();
-        cells_[cursorRow_ - 1][cursorColumn_ - 1] =
-            Cell{static_cast<unsigned char>(c), foreground_, background_};
+        cells_[cursorRow_ - 1][cursorColumn_ - 1] = cellOf(static_cast<unsigned char>(c));
         ++cursorColumn_;
     }
 }
@@ -42,7 +41,7 @@ void Console::newLine() {
         return;
     }
     std::move(cells_.begin() + 1, cells_.end(), cells_.begin());
-    cells_.back().fill(Cell{' ', foreground_, background_});
+    cells_.back().fill(cellOf(' '));
 }
 
 std::string Console::rowText(int row) const {

@@ -22,8 +22,8 @@ inline constexpr int yellow = 14;
 /// One character cell: a code page 437 byte and its colours.
 struct Cell {
     unsigned char character = ' ';
-    int foreground = color::lightGray;
-    int background = color::black;
+    unsigned char foreground = color::lightGray;  ///< 0 to 15
+    unsigned char background = color::black;      ///< 0 to 7
     bool operator==(const Cell&) const = default;
 };
 
@@ -54,6 +54,11 @@ public:
 
 private:
     void newLine();
+    /// `character` in the current colours.
+    Cell cellOf(unsigned char character) const {
+        return {character, static_cast<unsigned char>(foreground_),
+                static_cast<unsigned char>(background_)};
+    }
 
     std::array<std::array<Cell, columns>, rows> cells_{};
     int cursorRow_ = 1;
