@@ -10,6 +10,13 @@ namespace {
 constexpr int carriageReturn = '\r';
 constexpr int lineFeed = '\n';
 constexpr int ctrlZ = 26;
+
+/// NUL, CR, LF and Ctrl-Z; every byte above Ctrl-Z is ordinary text.
+bool hasRuleOfItsOwn(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= ctrlZ &&
+           (byte == 0 || byte == carriageReturn || byte == lineFeed || byte == ctrlZ);
+}
 }  // namespace
 
 LineReader::LineReader(std::unique_ptr<TextFile> file, std::string pathAsWritten)
@@ -80,7 +87,7 @@ std::string LineReader::readLine(LineKeep keep) {
         const char* from = buffer_.data() + begin_;
         const char* to = buffer_.data() + end_;
         const char* stop = from;
-        while (stop < to && *stop != '\0' && *stop != '\r' && *stop != '\n' && *stop != '\x1A')
+        while (stop < to && !hasRuleOfItsOwn(*stop))
             ++stop;
         if (stop > from) {
             add(from, static_cast<std::size_t>(stop - from));

@@ -5,8 +5,9 @@
 namespace nodalyx {
 
 void Console::clearScreen() {
-    for (auto& row : cells_)
-        row.fill(cellOf(' '));
+    std::array<Cell, columns> blankRow;
+    blankRow.fill(cellOf(' '));
+    cells_.fill(blankRow);
     locate(1, 1);
 }
 
