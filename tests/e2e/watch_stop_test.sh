@@ -5,14 +5,9 @@
 set -u
 watch=$1
 make_board=$2
-work=$(mktemp -d)
-watcher=""
+source "$(dirname "$0")/harness.sh"
+# A watcher that did not stop in time is killed outright.
 trap '[ -n "$watcher" ] && kill -KILL "$watcher" 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 cat >"$work/board.txt" <<'BOARD'
 text WHO.CFG
@@ -65,5 +60,4 @@ ms=$(((ended - asked) / 1000000))
 left=$(find "$work/board" -name '.nodalyx-*' -o -name 'sfnod*' | wc -l)
 [ "$left" = 0 ] || fail "$left files written by a stopped rebuild: $(find "$work/board/display")"
 
-[ "$failures" = 0 ] && echo "ok: nodalyx-watch stopped $ms ms after SIGTERM in a long rebuild"
-exit $((failures > 0))
+finish "nodalyx-watch stopped $ms ms after SIGTERM in a long rebuild"
