@@ -14,6 +14,7 @@
 
 #include "base/ascii.h"
 #include "host/change_watching.h"
+#include "host/termination_signals_posix.h"
 
 #ifdef __linux__
 #include <sys/inotify.h>
@@ -25,16 +26,6 @@ namespace nodalyx {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-constexpr int stopSignalNumbers[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2};
-
-sigset_t stopSignalSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signal : stopSignalNumbers)
-        sigaddset(&set, signal);
-    return set;
-}
 
 struct HostFile {
     std::string directory;
@@ -77,7 +68,7 @@ void catchStop(int) {
 class StopSignals {
 public:
     StopSignals() {
-        sigset_t set = stopSignalSet();
+        sigset_t set = terminationSignals();
 #ifdef __linux__
         sigprocmask(SIG_BLOCK, &set, nullptr);
         descriptor_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
@@ -85,7 +76,7 @@ public:
 #endif
         struct sigaction action {};
         action.sa_handler = catchStop;
-        for (int signal : stopSignalNumbers)
+        for (int signal : terminationSignalList)
             sigaction(signal, &action, nullptr);
         sigprocmask(SIG_UNBLOCK, &set, nullptr);
     }
@@ -110,7 +101,7 @@ public:
         if (stopCaught) return true;
         sigset_t waiting;
         if (sigpending(&waiting) != 0) return false;
-        for (int signal : stopSignalNumbers) {
+        for (int signal : terminationSignalList) {
             if (sigismember(&waiting, signal) == 1) return true;
         }
         return false;
@@ -424,7 +415,7 @@ private:
 }  // namespace
 
 void holdStopSignals() {
-    sigset_t set = stopSignalSet();
+    sigset_t set = terminationSignals();
     sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 

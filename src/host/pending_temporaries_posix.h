@@ -40,7 +40,4 @@ private:
     sigset_t previous_{};
 };
 
-/// The termination signals: HUP, INT, QUIT, TERM, USR1, USR2.
-sigset_t terminationSignals();
-
 }  // namespace nodalyx

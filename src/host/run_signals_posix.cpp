@@ -11,12 +11,11 @@
 #include <utility>
 
 #include "host/pending_temporaries_posix.h"
+#include "host/termination_signals_posix.h"
 
 namespace nodalyx {
 
 namespace {
-
-constexpr int terminationSignalList[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2};
 
 struct Slot {
     std::atomic<bool> used{false};
