@@ -100,23 +100,33 @@ void writeHeading(DisplayWriter& out, const Colours& c, std::string_view heading
     out.endLine();
 }
 
-void writeRow(DisplayWriter& out, const Colours& c, int node, const NodeRow& row) {
-    out.put(vertical);
-    out.put(c.text, nodeCell(node));
-    out.put(c.border, "\xBA ");
-    out.put(c.text, row.callerName.view());
-    out.put(c.border, "\xBA ");
-    out.put(c.text, row.activityText.view());
-    out.put(c.border, "\xBA ");
-    out.put(c.text, row.callsText.view());
-    out.put(c.border, " \xBA  ");
-    out.put(c.text, row.modeText.view());
-    out.put(c.border, " \xBA");
-    out.endLine();
-    out.put("\xBA      \xBA ");
-    out.put(c.text, row.callerLocation.view());
-    out.put(c.border, "\xBA                     \xBA       \xBA        \xBA");
-    out.endLine();
+/// The texts between the cells of a row, each made once for the run: in the colour file, the
+/// border colour before a border and the text colour before the next cell.
+struct RowJoins {
+    struct Join {
+        std::string plain, colour;
+    };
+    Join beforeNode, afterCell, afterCalls, beforeLocation, afterLocation, separator, bottom;
+};
+
+RowJoins::Join joinOf(std::string_view before, std::string_view borderText,
+                      std::string_view after) {
+    return {std::string(borderText), std::string(before) + std::string(borderText) +
+                                         std::string(after)};
+}
+
+void writeRow(DisplayWriter& out, const RowJoins& j, int node, const NodeRow& row) {
+    auto cell = [&out](const RowJoins::Join& join, std::string_view text) {
+        out.plain += join.plain;
+        out.colour += join.colour;
+        out.put(text);
+    };
+    cell(j.beforeNode, nodeCell(node));
+    cell(j.afterCell, row.callerName.view());
+    cell(j.afterCell, row.activityText.view());
+    cell(j.afterCell, row.callsText.view());
+    cell(j.afterCalls, row.modeText.view());
+    cell(j.beforeLocation, row.callerLocation.view());
 }
 
 void writeCreditLines(DisplayWriter& out, const Colours& c) {
@@ -130,18 +140,27 @@ Colours coloursOf(const Settings& s) {
     return {sgr(s.TITCLR01), sgr(s.TITCLR02), sgr(s.TXTCLR01), sgr(s.BORDRCLR)};
 }
 
-/// The lines under the rows: a separator between two rows, the bottom border under the last.
-struct RowLines {
-    std::string separator = border('\xCC', '\xCE', '\xB9');
-    std::string bottom = border('\xC8', '\xCA', '\xBC');
-};
+RowJoins rowJoinsOf(const Colours& c) {
+    const std::string separator = border('\xCC', '\xCE', '\xB9');
+    const std::string bottom = border('\xC8', '\xCA', '\xBC');
+    const std::string afterLocation = "\xBA                     \xBA       \xBA        \xBA";
+    RowJoins j;
+    j.beforeNode = joinOf("", vertical, c.text);
+    j.afterCell = joinOf(c.border, "\xBA ", c.text);
+    j.afterCalls = joinOf(c.border, " \xBA  ", c.text);
+    j.beforeLocation = joinOf(c.border, " \xBA\r\n\xBA      \xBA ", c.text);
+    // The line under a row: a separator between two rows, the bottom border under the last.
+    j.separator = joinOf(c.border, afterLocation + "\r\n" + separator + "\r\n", "");
+    j.bottom = joinOf(c.border, afterLocation + "\r\n" + bottom + "\r\n", "");
+    return j;
+}
 
 /// Row `node` with the line under it: a separator, or the bottom border under the last row.
-void writeRowWithLine(DisplayWriter& out, const Colours& c, const RowLines& lines,
-                      const RunState& state, int node) {
-    writeRow(out, c, node, state.nodes.row(node));
-    out.put(node >= state.settings.NUMNODES ? lines.bottom : lines.separator);
-    out.endLine();
+void writeRowWithLine(DisplayWriter& out, const RowJoins& j, const RunState& state, int node) {
+    writeRow(out, j, node, state.nodes.row(node));
+    const RowJoins::Join& line = node >= state.settings.NUMNODES ? j.bottom : j.separator;
+    out.plain += line.plain;
+    out.colour += line.colour;
 }
 
 /// Everything above the rows: the title, the top border, the headings and the line under them.
@@ -179,7 +198,7 @@ std::string displayBase(const RunState& state) {
 
 DisplayFiles buildDisplayFiles(const RunState& state) {
     const Colours c = coloursOf(state.settings);
-    const RowLines lines;
+    const RowJoins joins = rowJoinsOf(c);
     DisplayWriter out;
     const float numNodes = state.settings.NUMNODES;
     out.reserveRows(numNodes >= 1
@@ -187,7 +206,7 @@ DisplayFiles buildDisplayFiles(const RunState& state) {
                         : 0);
     writeHead(out, c, state.settings);
     for (int n = 1; n <= state.settings.NUMNODES; ++n)
-        writeRowWithLine(out, c, lines, state, n);
+        writeRowWithLine(out, joins, state, n);
     writeTail(out, c);
     std::string base = displayBase(state);
     return {base + ".bbs", base + ".clr", std::move(out.plain).take(),
@@ -196,7 +215,7 @@ DisplayFiles buildDisplayFiles(const RunState& state) {
 
 DisplayPieces buildDisplayPieces(const RunState& state) {
     const Colours c = coloursOf(state.settings);
-    const RowLines lines;
+    const RowJoins joins = rowJoinsOf(c);
     DisplayPieces pieces;
     DisplayWriter head;
     writeHead(head, c, state.settings);
@@ -204,7 +223,7 @@ DisplayPieces buildDisplayPieces(const RunState& state) {
     pieces.colourHead = std::move(head.colour).take();
     for (int n = 1; n <= state.settings.NUMNODES; ++n) {
         DisplayWriter row;
-        writeRowWithLine(row, c, lines, state, n);
+        writeRowWithLine(row, joins, state, n);
         pieces.plainRows.push_back(std::move(row.plain).take());
         pieces.colourRows.push_back(std::move(row.colour).take());
     }
@@ -218,7 +237,7 @@ DisplayPieces buildDisplayPieces(const RunState& state) {
 DisplayFiles displayFilesFrom(const DisplayPieces& pieces, const RunState& state, int ownRow) {
     const bool own = ownRow >= 1 && static_cast<std::size_t>(ownRow) <= pieces.plainRows.size();
     DisplayWriter row;
-    if (own) writeRowWithLine(row, coloursOf(state.settings), RowLines{}, state, ownRow);
+    if (own) writeRowWithLine(row, rowJoinsOf(coloursOf(state.settings)), state, ownRow);
     const std::string ownPlain = std::move(row.plain).take();
     const std::string ownColour = std::move(row.colour).take();
     auto join = [&](const std::string& head, const std::vector<std::string>& rows,

@@ -6,7 +6,7 @@ namespace nodalyx {
 
 namespace {
 
-bool isSeparator(char c) {
+constexpr bool isSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
@@ -15,10 +15,12 @@ template <typename Separates>
 std::vector<std::string> splitComponents(std::string_view path, Separates separates) {
     std::vector<std::string> components;
     components.reserve(8);  // room for the paths of a board, which are short
-    std::size_t from = 0;
-    for (std::size_t at = 0; at <= path.size(); ++at) {
-        if (at < path.size() && !separates(path[at])) continue;
-        if (at > from) components.emplace_back(path.substr(from, at - from));
+    const char* const end = path.data() + path.size();
+    for (const char* from = path.data(); from < end;) {
+        const char* at = from;
+        while (at < end && !separates(*at))
+            ++at;
+        if (at > from) components.emplace_back(from, at);
         from = at + 1;
     }
     return components;
@@ -57,10 +59,10 @@ HostPathPlan planHostPath(std::string_view dosPath, const DriveMap& drives) {
         } else {
             plan.base = drive->second;
         }
-        plan.components = splitComponents(dosPath.substr(2), isSeparator);
+        plan.components = splitComponents(dosPath.substr(2), [](char c) { return isSeparator(c); });
         return plan;
     }
-    plan.components = splitComponents(dosPath, isSeparator);
+    plan.components = splitComponents(dosPath, [](char c) { return isSeparator(c); });
     if (!dosPath.empty() && isSeparator(dosPath[0])) {
         auto current = drives.drives.find(drives.currentDrive);
         plan.base = current == drives.drives.end() ? "/" : current->second;
