@@ -111,8 +111,8 @@ struct RowJoins {
 
 RowJoins::Join joinOf(std::string_view before, std::string_view borderText,
                       std::string_view after) {
-    return {std::string(borderText), std::string(before) + std::string(borderText) +
-                                         std::string(after)};
+    return {std::string(borderText),
+            std::string(before) + std::string(borderText) + std::string(after)};
 }
 
 void writeRow(DisplayWriter& out, const RowJoins& j, int node, const NodeRow& row) {

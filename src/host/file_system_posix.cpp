@@ -155,10 +155,15 @@ std::string temporaryName() {
 
 }  // namespace
 
-PosixFileSystem::PosixFileSystem(DriveMap drives) : drives_(std::move(drives)) {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    newFileMode_ = 0666 & ~mask;
+PosixFileSystem::PosixFileSystem(DriveMap drives) : drives_(std::move(drives)) {}
+
+unsigned PosixFileSystem::newFileMode() {
+    if (newFileMode_ < 0) {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        newFileMode_ = static_cast<int>(0666 & ~mask);
+    }
+    return static_cast<unsigned>(newFileMode_);
 }
 
 HostPathPlan PosixFileSystem::planOf(std::string_view dosPath, std::string_view what) const {
@@ -213,7 +218,7 @@ int PosixFileSystem::openForReading(const HostPathPlan& plan, std::string_view w
         int folder = found.folder->fd.get();
         if (!found.exists && createMissing) {
             fd = sys_.openAt(folder, found.name.c_str(),
-                             readFlags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newFileMode_);
+                             readFlags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newFileMode());
             if (fd < 0 && errno != EEXIST) {
                 // A folder with no room for another entry: "too many files", as DOS says.
                 if (errno == ENOSPC) {
@@ -323,7 +328,7 @@ PosixFileSystem::Replacement PosixFileSystem::prepare(const FileContents& file,
             // The BBS may run as another user than the one running the update.
             (void)::fchown(fd.get(), found.st.st_uid, found.st.st_gid);
         }
-        mode_t mode = found.exists ? (found.st.st_mode & 07777) : newFileMode_;
+        mode_t mode = found.exists ? (found.st.st_mode & 07777) : newFileMode();
         (void)::fchmod(fd.get(), mode);
         struct stat mine {};
         if (sys_.fstat(fd.get(), &mine) != 0) fail(errno, "writing", file.path, r.host);

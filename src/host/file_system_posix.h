@@ -69,8 +69,11 @@ private:
     int openForReading(const HostPathPlan& plan, std::string_view written, std::string& host,
                        bool createMissing);
 
+    /// The mode of a file made new: 0666 less the umask, asked for the first time it is needed.
+    unsigned newFileMode();
+
     DriveMap drives_;
-    unsigned newFileMode_;
+    int newFileMode_ = -1;
     SystemCalls sys_;
     PathWalker walker_;
 };

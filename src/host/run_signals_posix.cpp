@@ -107,13 +107,18 @@ void ignoreWriteSignals() {
 }
 
 void endRunCleanlyOnTerminationSignals() {
+    // A signal the run was started with ignored stays ignored. The handler goes in and the
+    // old action comes back where it was ignoring, with the signals held meanwhile, so that
+    // one arriving then is still ignored.
+    TerminationSignalsHeld held;
+    struct sigaction action {};
+    action.sa_handler = endRun;
+    action.sa_mask = terminationSignals();
     for (int signal : terminationSignalList) {
-        struct sigaction current {};
-        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
-        struct sigaction action {};
-        action.sa_handler = endRun;
-        action.sa_mask = terminationSignals();
-        ::sigaction(signal, &action, nullptr);
+        struct sigaction previous {};
+        if (::sigaction(signal, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+            ::sigaction(signal, &previous, nullptr);
+        }
     }
 }
 

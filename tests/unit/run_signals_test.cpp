@@ -1,6 +1,7 @@
 // Signals during a run, in a child process each: a termination signal removes the run's
 // temporary files and ends the process by that signal; one that comes while the files are put
-// in place waits until both are; a file over the size limit is "disk full", not SIGXFSZ.
+// in place waits until both are; one ignored when the run starts stays ignored; a file over
+// the size limit is "disk full", not SIGXFSZ.
 
 #include "host/run_signals.h"
 
@@ -77,6 +78,21 @@ TEST_F(RunSignalsTest, ASignalWhileTheFilesGoInPlaceWaitsUntilBothAre) {
     EXPECT_EQ(readFile(dir / "DISPLAY/sfnod1.bbs"), "new plain");
     EXPECT_EQ(readFile(dir / "DISPLAY/sfnod1.clr"), "new colour");
     EXPECT_EQ(leftovers(), std::vector<std::string>{});  // nor the old contents swapped out
+}
+
+TEST_F(RunSignalsTest, ASignalIgnoredWhenTheRunStartsStaysIgnored) {
+    // Started under nohup: SIGHUP ignored; the other termination signals still end the run.
+    EXPECT_EXIT(
+        {
+            ::signal(SIGHUP, SIG_IGN);
+            endRunCleanlyOnTerminationSignals();
+            ::raise(SIGHUP);
+            replaceRaising(SIGTERM, "write", 2);
+            ::_exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    EXPECT_EQ(readFile(dir / "DISPLAY/sfnod1.bbs"), "old plain");
 }
 
 TEST_F(RunSignalsTest, AFileOverTheSizeLimitIsDiskFull) {
