@@ -29,7 +29,12 @@ constexpr time_t staleSeconds = time_t{10} * 60;
 
 std::string join(const std::string& folder, std::string name) {
     if (folder.empty()) return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path += folder;
+    if (folder.back() != '/') path += '/';
+    path += name;
+    return path;
 }
 
 std::string joinComponents(const std::vector<std::string>& components, std::size_t from,
@@ -44,9 +49,18 @@ std::string joinComponents(const std::vector<std::string>& components, std::size
 
 /// The key under which the folder reached by the first `depth` components of a plan is kept.
 std::string folderKey(const HostPathPlan& plan, std::size_t depth, bool matchCase) {
-    std::string key = (matchCase ? "c" : "e") + plan.base + '\n';
+    std::size_t size = 2 + plan.base.size();
     for (std::size_t i = 0; i < depth; ++i)
-        key += plan.components[i] + '\n';
+        size += plan.components[i].size() + 1;
+    std::string key;
+    key.reserve(size);
+    key += matchCase ? 'c' : 'e';
+    key += plan.base;
+    key += '\n';
+    for (std::size_t i = 0; i < depth; ++i) {
+        key += plan.components[i];
+        key += '\n';
+    }
     return key;
 }
 
@@ -162,18 +176,9 @@ int PathWalker::openWhole(const HostPathPlan& plan, int flags, const WalkPurpose
     std::size_t n = plan.components.size();
     if (n == 0) return -1;
     std::size_t depth = n - 1;
-    FolderRef folder;
     // Only folders below a start are looked for here (starts are kept apart).
-    for (; depth > 0 && !folder && !folders_.empty(); --depth) {
-        auto kept = folders_.find(folderKey(plan, depth, true));
-        if (kept != folders_.end()) folder = kept->second;
-    }
-    if (!folder) depth = 0;
-    if (folder) {
-        ++depth;
-    } else {
-        folder = start(plan, purpose);
-    }
+    FolderRef folder = deepestKept(plan, depth, true);
+    if (!folder) folder = start(plan, purpose);
     // The path from the folder on, with its first name spelt as given.
     auto within = [&](const std::string& first) {
         std::string path = first;
@@ -217,6 +222,22 @@ int PathWalker::openWhole(const HostPathPlan& plan, int flags, const WalkPurpose
     return fd;
 }
 
+FolderRef PathWalker::deepestKept(const HostPathPlan& plan, std::size_t& depth, bool matchCase) {
+    if (folders_.empty() || depth == 0) {
+        depth = 0;
+        return nullptr;
+    }
+    // The key of a shallower folder is the start of the deepest one's.
+    const std::string key = folderKey(plan, depth, matchCase);
+    std::size_t length = key.size();
+    for (; depth > 0; --depth) {
+        auto kept = folders_.find(std::string_view(key).substr(0, length));
+        if (kept != folders_.end()) return kept->second;
+        length -= plan.components[depth - 1].size() + 1;
+    }
+    return nullptr;
+}
+
 FolderRef PathWalker::start(const HostPathPlan& plan, const WalkPurpose& purpose) {
     auto kept = starts_.find(plan.base);
     if (kept != starts_.end()) return kept->second;
@@ -236,14 +257,7 @@ Found PathWalker::walk(const HostPathPlan& plan, bool matchCase, const WalkPurpo
     std::size_t n = plan.components.size();
     std::size_t folders = n == 0 ? 0 : n - 1;
     std::size_t depth = folders;
-    FolderRef folder;
-    for (; depth > 0; --depth) {
-        auto kept = folders_.find(folderKey(plan, depth, matchCase));
-        if (kept != folders_.end()) {
-            folder = kept->second;
-            break;
-        }
-    }
+    FolderRef folder = deepestKept(plan, depth, matchCase);
     if (!folder) folder = start(plan, purpose);
     if (depth + 1 < folders) {  // one folder more is the look-up below
         std::string rest = joinComponents(plan.components, depth, folders);

@@ -88,6 +88,9 @@ private:
     };
 
     FolderRef start(const HostPathPlan& plan, const WalkPurpose& purpose);
+    /// The deepest folder kept on the way to a plan's last name, no deeper than `depth`
+    /// components below the start; `depth` becomes its depth, 0 when none is kept.
+    FolderRef deepestKept(const HostPathPlan& plan, std::size_t& depth, bool matchCase);
     /// The folder `name` in `folder`, or nullptr when there is none.
     FolderRef enter(const FolderRef& folder, const std::string& name, bool matchCase,
                     const WalkPurpose& purpose, int depth);
@@ -107,8 +110,8 @@ private:
     /// its other names are matched from the listing instead of one look-up each.
     void noteCaseMatch(const Folder& folder, const WalkPurpose& purpose);
 
-    std::map<std::string, FolderRef> starts_;   ///< by the host directory a path starts from
-    std::map<std::string, FolderRef> folders_;  ///< below a start, by folderKey()
+    std::map<std::string, FolderRef> starts_;  ///< by the host directory a path starts from
+    std::map<std::string, FolderRef, std::less<>> folders_;  ///< below a start, by folderKey()
     std::map<std::string, Listing> listings_;
     std::set<std::string> swept_;  ///< folders rid of stale temporary files in this run
 };
