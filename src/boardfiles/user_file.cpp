@@ -1,6 +1,7 @@
 #include "boardfiles/user_file.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "boardfiles/caller_text.h"
 #include "boardfiles/little_endian.h"
@@ -9,10 +10,14 @@ namespace nodalyx {
 
 namespace {
 
-std::string lengthByteText(const UserRecordBytes& record, std::size_t offset) {
-    std::size_t length = std::min<std::size_t>(record[offset], userFile::textWidth);
-    const char* chars = reinterpret_cast<const char*>(record.data() + offset + 1);
-    return callerText(std::string_view(chars, length));
+/// The text whose length byte is at `offset`: the whole field made safe at once, and the
+/// length byte's count of its characters, all of them when the length byte says more.
+UserText lengthByteText(const UserRecordBytes& record, std::size_t offset) {
+    UserText text;
+    std::memcpy(text.field.data(), record.data() + offset + 1, text.field.size());
+    makeCallerTextSafe(text.field);
+    text.length = std::min<std::size_t>(record[offset], userFile::textWidth);
+    return text;
 }
 
 }  // namespace

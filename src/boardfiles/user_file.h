@@ -23,10 +23,20 @@ inline constexpr int largestRecordNumber = 32767;
 
 using UserRecordBytes = std::array<unsigned char, userFile::recordLength>;
 
+/// A text of a user record as it shows: its characters kept in the record's fixed-size field,
+/// control bytes made spaces, and how many of them the text has.
+struct UserText {
+    std::array<char, userFile::textWidth> field{};
+    std::size_t length = 0;  ///< at most textWidth
+
+    std::string_view view() const { return {field.data(), length}; }
+    bool operator==(std::string_view text) const { return view() == text; }
+};
+
 /// The fields of a user record that the display shows.
 struct UserRecord {
-    std::string name;      ///< up to 30 characters, control bytes made spaces
-    std::string location;  ///< likewise
+    UserText name;      ///< up to 30 characters, control bytes made spaces
+    UserText location;  ///< likewise
     std::int16_t securityLevel = 0;
     std::int16_t callCount = 0;
 };
