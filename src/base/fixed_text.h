@@ -15,6 +15,8 @@ namespace nodalyx {
 template <std::size_t W>
 class FixedText {
 public:
+    static constexpr std::size_t width = W;
+
     FixedText() { chars_.fill('\0'); }
     explicit FixedText(std::string_view text) { store(text); }
 

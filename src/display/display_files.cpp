@@ -26,12 +26,15 @@ public:
         if (size > room_.size()) room_.resize(size);
     }
     Bytes& operator+=(std::string_view text) {
-        if (text.empty()) return *this;
-        if (text.size() > room_.size() - used_)
-            room_.resize(std::max(2 * room_.size(), used_ + text.size()));
-        std::memcpy(room_.data() + used_, text.data(), text.size());
-        used_ += text.size();
+        if (!text.empty()) std::memcpy(extend(text.size()), text.data(), text.size());
         return *this;
+    }
+    /// Adds `size` bytes to be written by the caller, and says where they are.
+    char* extend(std::size_t size) {
+        if (size > room_.size() - used_) room_.resize(std::max(2 * room_.size(), used_ + size));
+        char* at = room_.data() + used_;
+        used_ += size;
+        return at;
     }
     std::string take() && {
         room_.resize(used_);
@@ -100,33 +103,89 @@ void writeHeading(DisplayWriter& out, const Colours& c, std::string_view heading
     out.endLine();
 }
 
-/// The texts between the cells of a row, each made once for the run: in the colour file, the
-/// border colour before a border and the text colour before the next cell.
-struct RowJoins {
-    struct Join {
-        std::string plain, colour;
-    };
-    Join beforeNode, afterCell, afterCalls, beforeLocation, afterLocation, separator, bottom;
+/// A row as the file holds it with its cells blank, made once for the run: the texts between
+/// the cells are the same on every row, so a row is the pattern copied whole and its cells
+/// written over the blanks.
+struct RowPattern {
+    static constexpr std::size_t cellCount = 6;
+    std::string bytes;
+    std::array<std::size_t, cellCount> cellAt{};
+    std::array<std::size_t, cellCount> cellWidth{};
+    std::size_t cells = 0;
+
+    void text(std::string_view t) { bytes += t; }
+    void cell(std::size_t width) {
+        cellAt[cells] = bytes.size();
+        cellWidth[cells++] = width;
+        bytes.append(width, ' ');
+    }
+    /// The row with `texts` in its cells: each cut or filled with spaces to the cell's width.
+    void write(Bytes& out, const std::array<std::string_view, cellCount>& texts) const {
+        char* row = out.extend(bytes.size());
+        std::memcpy(row, bytes.data(), bytes.size());
+        for (std::size_t i = 0; i < cells; ++i)
+            std::memcpy(row + cellAt[i], texts[i].data(), std::min(texts[i].size(), cellWidth[i]));
+    }
 };
 
-RowJoins::Join joinOf(std::string_view before, std::string_view borderText,
-                      std::string_view after) {
-    return {std::string(borderText),
-            std::string(before) + std::string(borderText) + std::string(after)};
+/// The rows of both files, and the line under a row: a separator between two rows, the bottom
+/// border under the last. In the colour file the border colour goes before a border and the
+/// text colour before a cell.
+struct RowPatterns {
+    RowPattern plain, colour;
+    std::string plainSeparator, colourSeparator, plainBottom, colourBottom;
+};
+
+constexpr std::size_t nodeCellWidth = 6;
+
+RowPatterns rowPatternsOf(const Colours& c) {
+    RowPatterns p;
+    auto borderText = [&p, &c](std::string_view text) {
+        p.plain.text(text);
+        p.colour.text(c.border);
+        p.colour.text(text);
+    };
+    auto cell = [&p, &c](std::size_t width) {
+        p.plain.cell(width);
+        p.colour.text(c.text);
+        p.colour.cell(width);
+    };
+    p.plain.text(vertical);
+    p.colour.text(vertical);
+    cell(nodeCellWidth);
+    borderText("\xBA ");
+    cell(decltype(NodeRow::callerName)::width);
+    borderText("\xBA ");
+    cell(decltype(NodeRow::activityText)::width);
+    borderText("\xBA ");
+    cell(decltype(NodeRow::callsText)::width);
+    borderText(" \xBA  ");
+    cell(decltype(NodeRow::modeText)::width);
+    borderText(" \xBA\r\n\xBA      \xBA ");
+    cell(decltype(NodeRow::callerLocation)::width);
+    const std::string afterLocation = "\xBA                     \xBA       \xBA        \xBA\r\n";
+    p.plainSeparator = afterLocation + border('\xCC', '\xCE', '\xB9') + std::string(crlf);
+    p.plainBottom = afterLocation + border('\xC8', '\xCA', '\xBC') + std::string(crlf);
+    p.colourSeparator = c.border + p.plainSeparator;
+    p.colourBottom = c.border + p.plainBottom;
+    return p;
 }
 
-void writeRow(DisplayWriter& out, const RowJoins& j, int node, const NodeRow& row) {
-    auto cell = [&out](const RowJoins::Join& join, std::string_view text) {
-        out.plain += join.plain;
-        out.colour += join.colour;
-        out.put(text);
-    };
-    cell(j.beforeNode, nodeCell(node));
-    cell(j.afterCell, row.callerName.view());
-    cell(j.afterCell, row.activityText.view());
-    cell(j.afterCell, row.callsText.view());
-    cell(j.afterCalls, row.modeText.view());
-    cell(j.beforeLocation, row.callerLocation.view());
+/// Row `node` with the line under it: a separator, or the bottom border under the last row.
+void writeRowWithLine(DisplayWriter& out, const RowPatterns& p, const RunState& state, int node) {
+    const NodeRow& row = state.nodes.row(node);
+    const std::string cell = nodeCell(node);
+    const std::array<std::string_view, RowPattern::cellCount> texts = {cell,
+                                                                       row.callerName.view(),
+                                                                       row.activityText.view(),
+                                                                       row.callsText.view(),
+                                                                       row.modeText.view(),
+                                                                       row.callerLocation.view()};
+    p.plain.write(out.plain, texts);
+    p.colour.write(out.colour, texts);
+    const bool last = node >= state.settings.NUMNODES;
+    out.plain += last ? p.plainBottom : p.plainSeparator;
+    out.colour += last ? p.colourBottom : p.colourSeparator;
 }
 
 void writeCreditLines(DisplayWriter& out, const Colours& c) {
@@ -138,29 +197,6 @@ void writeCreditLines(DisplayWriter& out, const Colours& c) {
 
 Colours coloursOf(const Settings& s) {
     return {sgr(s.TITCLR01), sgr(s.TITCLR02), sgr(s.TXTCLR01), sgr(s.BORDRCLR)};
-}
-
-RowJoins rowJoinsOf(const Colours& c) {
-    const std::string separator = border('\xCC', '\xCE', '\xB9');
-    const std::string bottom = border('\xC8', '\xCA', '\xBC');
-    const std::string afterLocation = "\xBA                     \xBA       \xBA        \xBA";
-    RowJoins j;
-    j.beforeNode = joinOf("", vertical, c.text);
-    j.afterCell = joinOf(c.border, "\xBA ", c.text);
-    j.afterCalls = joinOf(c.border, " \xBA  ", c.text);
-    j.beforeLocation = joinOf(c.border, " \xBA\r\n\xBA      \xBA ", c.text);
-    // The line under a row: a separator between two rows, the bottom border under the last.
-    j.separator = joinOf(c.border, afterLocation + "\r\n" + separator + "\r\n", "");
-    j.bottom = joinOf(c.border, afterLocation + "\r\n" + bottom + "\r\n", "");
-    return j;
-}
-
-/// Row `node` with the line under it: a separator, or the bottom border under the last row.
-void writeRowWithLine(DisplayWriter& out, const RowJoins& j, const RunState& state, int node) {
-    writeRow(out, j, node, state.nodes.row(node));
-    const RowJoins::Join& line = node >= state.settings.NUMNODES ? j.bottom : j.separator;
-    out.plain += line.plain;
-    out.colour += line.colour;
 }
 
 /// Everything above the rows: the title, the top border, the headings and the line under them.
@@ -198,7 +234,7 @@ std::string displayBase(const RunState& state) {
 
 DisplayFiles buildDisplayFiles(const RunState& state) {
     const Colours c = coloursOf(state.settings);
-    const RowJoins joins = rowJoinsOf(c);
+    const RowPatterns patterns = rowPatternsOf(c);
     DisplayWriter out;
     const float numNodes = state.settings.NUMNODES;
     out.reserveRows(numNodes >= 1
@@ -206,7 +242,7 @@ DisplayFiles buildDisplayFiles(const RunState& state) {
                         : 0);
     writeHead(out, c, state.settings);
     for (int n = 1; n <= state.settings.NUMNODES; ++n)
-        writeRowWithLine(out, joins, state, n);
+        writeRowWithLine(out, patterns, state, n);
     writeTail(out, c);
     std::string base = displayBase(state);
     return {base + ".bbs", base + ".clr", std::move(out.plain).take(),
@@ -215,7 +251,7 @@ DisplayFiles buildDisplayFiles(const RunState& state) {
 
 DisplayPieces buildDisplayPieces(const RunState& state) {
     const Colours c = coloursOf(state.settings);
-    const RowJoins joins = rowJoinsOf(c);
+    const RowPatterns patterns = rowPatternsOf(c);
     DisplayPieces pieces;
     DisplayWriter head;
     writeHead(head, c, state.settings);
@@ -223,7 +259,7 @@ DisplayPieces buildDisplayPieces(const RunState& state) {
     pieces.colourHead = std::move(head.colour).take();
     for (int n = 1; n <= state.settings.NUMNODES; ++n) {
         DisplayWriter row;
-        writeRowWithLine(row, joins, state, n);
+        writeRowWithLine(row, patterns, state, n);
         pieces.plainRows.push_back(std::move(row.plain).take());
         pieces.colourRows.push_back(std::move(row.colour).take());
     }
@@ -237,7 +273,7 @@ DisplayPieces buildDisplayPieces(const RunState& state) {
 DisplayFiles displayFilesFrom(const DisplayPieces& pieces, const RunState& state, int ownRow) {
     const bool own = ownRow >= 1 && static_cast<std::size_t>(ownRow) <= pieces.plainRows.size();
     DisplayWriter row;
-    if (own) writeRowWithLine(row, rowJoinsOf(coloursOf(state.settings)), state, ownRow);
+    if (own) writeRowWithLine(row, rowPatternsOf(coloursOf(state.settings)), state, ownRow);
     const std::string ownPlain = std::move(row.plain).take();
     const std::string ownColour = std::move(row.colour).take();
     auto join = [&](const std::string& head, const std::vector<std::string>& rows,
