@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 
@@ -23,10 +24,10 @@ std::string renderPlain(const Console& console, bool utf8);
 
 /// Where the finished screen goes, as the process finds it.
 struct ScreenOutput {
-    bool terminal = false;  ///< standard output is a terminal
-    bool utf8 = false;      ///< the locale's character set is UTF-8
-    std::string term;       ///< the value of TERM, empty when unset
-    std::string noColor;    ///< the value of NO_COLOR, empty when unset
+    bool terminal = false;     ///< standard output is a terminal
+    bool utf8 = false;         ///< the locale's character set is UTF-8
+    std::string_view term;     ///< the value of TERM, empty when unset
+    std::string_view noColor;  ///< the value of NO_COLOR, empty when unset
 };
 
 /// The finished screen as command-line tools show it: on a terminal with ANSI sequences, in

@@ -51,9 +51,12 @@ std::vector<std::string> hostArguments(int argc, const char* const* argv) {
 std::map<std::string, std::string> environmentVariables(std::string_view prefix) {
     std::map<std::string, std::string> variables;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        // Most of the environment is other programs' variables: the name's beginning is
+        // compared before the entry is measured.
+        if (std::strncmp(*entry, prefix.data(), prefix.size()) != 0) continue;
         std::string_view text = *entry;
         std::size_t equals = text.find('=');
-        if (equals == std::string_view::npos || !text.starts_with(prefix)) continue;
+        if (equals == std::string_view::npos) continue;
         variables.emplace(text.substr(0, equals), text.substr(equals + 1));
     }
     return variables;

@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include "console/render.h"
 #include "host/process.h"
 #include "host/terminal.h"
@@ -7,10 +9,9 @@ namespace nodalyx {
 namespace {
 
 /// The value of one environment variable, empty when it is unset.
-std::string environmentValue(const std::string& name) {
-    std::map<std::string, std::string> variables = environmentVariables(name);
-    auto found = variables.find(name);
-    return found == variables.end() ? std::string() : found->second;
+std::string_view environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string_view() : std::string_view(value);
 }
 
 }  // namespace
