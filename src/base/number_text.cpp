@@ -1,16 +1,22 @@
 #include "base/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 namespace nodalyx {
 
 std::string numberText(long value) {
-    char digits[24];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    std::string text = value < 0 ? "" : " ";
-    text.append(digits, result.ptr);
-    return text;
+    return std::string(NumberText(value).view());
+}
+
+std::string numberCell(long value, std::size_t width) {
+    const NumberText number(value);
+    const std::string_view text = number.view();
+    std::string cell(width, ' ');
+    const std::size_t kept = std::min(text.size(), width);
+    text.copy(cell.data() + (width - kept), kept, text.size() - kept);
+    return cell;
 }
 
 std::string numberText(float value) {

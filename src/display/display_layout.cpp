@@ -1,6 +1,5 @@
 #include "display/display_layout.h"
 
-#include "base/fixed_text.h"
 #include "base/number_text.h"
 #include "base/run_error.h"
 #include "base/whole_number.h"
@@ -10,7 +9,8 @@ namespace nodalyx {
 
 namespace {
 constexpr int titleWidth = 47;
-}
+constexpr std::size_t nodeCellWidth = 6;
+}  // namespace
 
 std::string_view boardTitle(const Settings& settings) {
     if (!settings.ALTDISPL.empty()) return settings.ALTDISPL;
@@ -45,9 +45,14 @@ int titleIndent(std::string_view title, std::uint64_t length) {
 }
 
 std::string nodeCell(int node) {
-    std::string number = numberText(static_cast<long>(node));
-    FixedText<6> cell((number.size() == 2 ? "  " : " ") + number);
-    return std::string(cell.view());
+    // The number's text after two spaces when it is one digit, after one space otherwise, and
+    // spaces after it to the cell's width.
+    const NumberText number(static_cast<long>(node));
+    const std::string_view text = number.view();
+    std::string cell(nodeCellWidth, ' ');
+    const std::size_t at = text.size() == 2 ? 2 : 1;
+    text.copy(cell.data() + at, nodeCellWidth - at);
+    return cell;
 }
 
 std::string nodeText(float commandNode) {

@@ -16,8 +16,7 @@ void readBoardConfiguration(FileSystem& fs, std::string_view configPath, RunStat
 void passOverNodes(FileSystem& fs, RunState& state) {
     readWhosOnline(fs, state);
     firstNodePass(fs, state);
-    for (int n = 1; n <= state.settings.NUMNODES; ++n)
-        finishNodeRow(state, n);
+    finishNodeRows(state);
 }
 
 std::vector<std::string> boardSourceFiles(const Configuration& c, const std::string& configPath,

@@ -8,6 +8,7 @@ namespace {
 
 constexpr std::string_view loggingOn = "Logging On";
 constexpr std::string_view notAvailable = "  N/A";
+constexpr std::size_t callsWidth = 5;
 
 void finishRowWithoutCaller(NodeRow& row) {
     row.callerName.store("No Caller On This Node");
@@ -19,6 +20,25 @@ void finishRowWithoutCaller(NodeRow& row) {
     row.activityText.store("None");
     row.callsText.store(notAvailable);
     row.modeText.store(notAvailable);
+}
+
+/// The second pass for one node, HIDENUMB's user index found once for the pass.
+void finishRow(RunState& state, int node, double hiddenIndex) {
+    NodeRow& row = state.nodes.row(node);
+    switch (nodeCaseOf(row.userIndex, node, state.commandNode, hiddenIndex)) {
+        case NodeCase::visibleCaller:
+            row.callsText.store(callsTextFor(row.callCount));
+            row.activityText.store(activityTextFor(row.statusCode.first()));
+            if (static_cast<float>(node) == state.commandNode) row.activityText.store(loggingOn);
+            return;
+        case NodeCase::callerLoggingOn:
+            row.activityText.store(loggingOn);
+            row.callsText.store(callsTextFor(row.callCount));
+            return;
+        default:
+            finishRowWithoutCaller(row);
+            return;
+    }
 }
 
 }  // namespace
@@ -49,26 +69,17 @@ std::string_view activityTextFor(char statusCode) {
 
 std::string callsTextFor(std::int16_t count) {
     if (count < 0) return std::string(notAvailable);
-    std::string text = "    " + numberText(static_cast<long>(count) + 1);
-    return text.substr(text.size() - 5);
+    return numberCell(static_cast<long>(count) + 1, callsWidth);
 }
 
 void finishNodeRow(RunState& state, int node) {
-    NodeRow& row = state.nodes.row(node);
-    switch (nodeCaseOf(row.userIndex, node, state.commandNode, hiddenIndexOf(state.settings))) {
-        case NodeCase::visibleCaller:
-            row.callsText.store(callsTextFor(row.callCount));
-            row.activityText.store(activityTextFor(row.statusCode.first()));
-            if (static_cast<float>(node) == state.commandNode) row.activityText.store(loggingOn);
-            return;
-        case NodeCase::callerLoggingOn:
-            row.activityText.store(loggingOn);
-            row.callsText.store(callsTextFor(row.callCount));
-            return;
-        default:
-            finishRowWithoutCaller(row);
-            return;
-    }
+    finishRow(state, node, hiddenIndexOf(state.settings));
+}
+
+void finishNodeRows(RunState& state) {
+    const double hiddenIndex = hiddenIndexOf(state.settings);
+    for (int n = 1; n <= state.settings.NUMNODES; ++n)
+        finishRow(state, n, hiddenIndex);
 }
 
 }  // namespace nodalyx

@@ -29,11 +29,9 @@ void firstNodePass(FileSystem& fs, RunState& state, int* reached) {
     for (int n = 1; n <= numNodes; ++n) {
         if (reached != nullptr) *reached = n;
         NodeRow& row = state.nodes.row(n);
-        if (nodeCaseOf(row.userIndex, n, state.commandNode, hiddenIndex) ==
-            NodeCase::visibleCaller) {
-            readUserRecord(*users, row, row.userIndex);
-        }
-        assembleNodeRow(fs, state, n);
+        const NodeCase nodeCase = nodeCaseOf(row.userIndex, n, state.commandNode, hiddenIndex);
+        if (nodeCase == NodeCase::visibleCaller) readUserRecord(*users, row, row.userIndex);
+        assembleNodeRow(fs, state, n, nodeCase);
     }
 }
 

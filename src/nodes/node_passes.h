@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/file_system.h"
+#include "nodes/node_case.h"
 #include "nodes/run_state.h"
 
 namespace nodalyx {
@@ -26,9 +27,15 @@ void readUserRecord(RecordFile& users, NodeRow& row, std::int16_t userIndex);
 /// at the command-line node from that node's DOOR.SYS.
 void assembleNodeRow(FileSystem& fs, RunState& state, int node);
 
+/// The same for a node whose case the pass has already found.
+void assembleNodeRow(FileSystem& fs, RunState& state, int node, NodeCase nodeCase);
+
 /// The second pass for one node: activity and calls texts, and the texts of a node without a
 /// caller.
 void finishNodeRow(RunState& state, int node);
+
+/// The second pass over every node, rows 1 to NUMNODES.
+void finishNodeRows(RunState& state);
 
 /// The last-column texts, five characters each.
 std::string levelText(std::int16_t level);

@@ -44,11 +44,10 @@ void assembleCallerLoggingOn(FileSystem& fs, const RunState& state, NodeRow& row
 }  // namespace
 
 std::string levelText(std::int16_t level) {
-    std::string text = numberText(static_cast<long>(level));
-    if (text.size() <= modeWidth) return std::string(modeWidth - text.size(), ' ') + text;
-    // Six characters: a five-digit level loses its leading space; a five-digit negative level
-    // has no room and shows as stars.
-    return level > 0 ? text.substr(1) : std::string(modeWidth, '*');
+    // A five-digit level loses its leading space; a five-digit negative level has no room and
+    // shows as stars.
+    if (level <= -10000) return std::string(modeWidth, '*');
+    return numberCell(static_cast<long>(level), modeWidth);
 }
 
 std::string speedText(std::string_view rateLine) {
@@ -69,8 +68,15 @@ std::string memberText(std::int16_t level, double threshold) {
 }
 
 void assembleNodeRow(FileSystem& fs, RunState& state, int node) {
+    const NodeRow& row = state.nodes.row(node);
+    assembleNodeRow(
+        fs, state, node,
+        nodeCaseOf(row.userIndex, node, state.commandNode, hiddenIndexOf(state.settings)));
+}
+
+void assembleNodeRow(FileSystem& fs, RunState& state, int node, NodeCase nodeCase) {
     NodeRow& row = state.nodes.row(node);
-    switch (nodeCaseOf(row.userIndex, node, state.commandNode, hiddenIndexOf(state.settings))) {
+    switch (nodeCase) {
         case NodeCase::visibleCaller:
             row.modeText.store(modeForVisibleCaller(fs, state, row));
             return;

@@ -49,8 +49,7 @@ void prepareEveryNode(BoardRead& board) {
     if (board.failure) return;
     auto everyNode = std::make_unique<EveryNode>();
     everyNode->finished = board.firstPass;
-    for (int n = 1; n <= everyNode->finished.settings.NUMNODES; ++n)
-        finishNodeRow(everyNode->finished, n);
+    finishNodeRows(everyNode->finished);
     try {
         everyNode->pieces = buildDisplayPieces(everyNode->finished);
     } catch (const RunError& error) {
@@ -80,8 +79,7 @@ DisplayFiles renderOn(FileSystem& fs, const BoardRead& board, float node, RunSta
     const EveryNode* shared = board.everyNode.get();
     if (shared == nullptr) {
         // One node only: its run's second pass, and its display files made whole.
-        for (int row = 1; row <= settings.NUMNODES; ++row)
-            finishNodeRow(state, row);
+        finishNodeRows(state);
         return buildDisplayFiles(state);
     }
     // Every other row is taken as the board's read finished it.
