@@ -177,52 +177,61 @@ int PathWalker::openWhole(const HostPathPlan& plan, int flags, const WalkPurpose
     if (n == 0) return -1;
     std::size_t depth = n - 1;
     // Only folders below a start are looked for here (starts are kept apart).
-    FolderRef folder = deepestKept(plan, depth, true);
-    if (!folder) folder = start(plan, purpose);
-    // The path from the folder on, with its first name spelt as given.
-    auto within = [&](const std::string& first) {
-        std::string path = first;
+    const FolderRef* kept = deepestKept(plan, depth, true);
+    const Folder& folder = kept != nullptr ? **kept : *start(plan, purpose);
+    // The path from the folder on, with its first name spelt `first`.
+    auto within = [&](std::string_view first) {
+        std::size_t size = first.size();
         for (std::size_t i = depth + 1; i < n; ++i)
-            path.append("/").append(plan.components[i]);
+            size += 1 + plan.components[i].size();
+        std::string path;
+        path.reserve(size);
+        path += first;
+        for (std::size_t i = depth + 1; i < n; ++i) {
+            path += '/';
+            path += plan.components[i];
+        }
         return path;
     };
-    std::string first = plan.components[depth];
+    const std::string* first = &plan.components[depth];
     // In a folder already listed, the first name is matched from the listing.
-    if (std::optional<std::string> match = matchInListing(*folder, first)) {
+    std::optional<std::string> match = matchInListing(folder, *first);
+    if (match) {
         if (match->empty()) return -1;
-        first = *match;
+        first = &*match;
     }
     int fd = -1;
     // Where names have been found only in another case, the exact spelling is not tried first
     // for the whole path.
-    bool exactLikely = folder->caseMatches < 2;
+    bool exactLikely = folder.caseMatches < 2;
     if (exactLikely) {
-        std::string path = within(first);
-        fd = openWholeAt(folder->fd.get(), path, flags);
+        std::string path = within(*first);
+        fd = openWholeAt(folder.fd.get(), path, flags);
         if (fd >= 0 || errno != ENOENT) {
-            host = join(folder->host, std::move(path));
+            host = join(folder.host, std::move(path));
             return fd;
         }
     }
     // The first name in upper case, when no such name exists exactly; the rest as written.
-    std::string upper = asciiUpperCase(first);
-    if (upper == first) return -1;
+    std::string upper = asciiUpperCase(*first);
+    if (upper == *first) return -1;
     if (!exactLikely || depth + 1 < n) {
         struct stat st {};
-        if (::fstatat(folder->fd.get(), first.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+        if (::fstatat(folder.fd.get(), first->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
             errno != ENOENT) {
             return -1;
         }
     }
     std::string path = within(upper);
-    fd = openWholeAt(folder->fd.get(), path, flags);
+    fd = openWholeAt(folder.fd.get(), path, flags);
     if (fd < 0) return -1;
-    noteCaseMatch(*folder, purpose);
-    host = join(folder->host, std::move(path));
+    noteCaseMatch(folder, purpose);
+    host = join(folder.host, std::move(path));
     return fd;
 }
 
-FolderRef PathWalker::deepestKept(const HostPathPlan& plan, std::size_t& depth, bool matchCase) {
+const FolderRef* PathWalker::deepestKept(const HostPathPlan& plan, std::size_t& depth,
+                                         bool matchCase) {
     if (folders_.empty() || depth == 0) {
         depth = 0;
         return nullptr;
@@ -232,13 +241,13 @@ FolderRef PathWalker::deepestKept(const HostPathPlan& plan, std::size_t& depth, 
     std::size_t length = key.size();
     for (; depth > 0; --depth) {
         auto kept = folders_.find(std::string_view(key).substr(0, length));
-        if (kept != folders_.end()) return kept->second;
+        if (kept != folders_.end()) return &kept->second;
         length -= plan.components[depth - 1].size() + 1;
     }
     return nullptr;
 }
 
-FolderRef PathWalker::start(const HostPathPlan& plan, const WalkPurpose& purpose) {
+const FolderRef& PathWalker::start(const HostPathPlan& plan, const WalkPurpose& purpose) {
     auto kept = starts_.find(plan.base);
     if (kept != starts_.end()) return kept->second;
     FolderRef folder;
@@ -249,16 +258,15 @@ FolderRef PathWalker::start(const HostPathPlan& plan, const WalkPurpose& purpose
         if (fd < 0) fail(errno, purpose.what, purpose.written, plan.base, false);
         folder = makeFolder(fd, plan.base);
     }
-    starts_.emplace(plan.base, folder);
-    return folder;
+    return starts_.emplace(plan.base, std::move(folder)).first->second;
 }
 
 Found PathWalker::walk(const HostPathPlan& plan, bool matchCase, const WalkPurpose& purpose) {
     std::size_t n = plan.components.size();
     std::size_t folders = n == 0 ? 0 : n - 1;
     std::size_t depth = folders;
-    FolderRef folder = deepestKept(plan, depth, matchCase);
-    if (!folder) folder = start(plan, purpose);
+    const FolderRef* kept = deepestKept(plan, depth, matchCase);
+    FolderRef folder = kept != nullptr ? *kept : start(plan, purpose);
     if (depth + 1 < folders) {  // one folder more is the look-up below
         std::string rest = joinComponents(plan.components, depth, folders);
         int fd = openWholeAt(folder->fd.get(), rest, O_PATH | O_DIRECTORY);

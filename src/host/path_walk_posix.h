@@ -87,10 +87,10 @@ private:
         struct stat st {};
     };
 
-    FolderRef start(const HostPathPlan& plan, const WalkPurpose& purpose);
+    const FolderRef& start(const HostPathPlan& plan, const WalkPurpose& purpose);
     /// The deepest folder kept on the way to a plan's last name, no deeper than `depth`
     /// components below the start; `depth` becomes its depth, 0 when none is kept.
-    FolderRef deepestKept(const HostPathPlan& plan, std::size_t& depth, bool matchCase);
+    const FolderRef* deepestKept(const HostPathPlan& plan, std::size_t& depth, bool matchCase);
     /// The folder `name` in `folder`, or nullptr when there is none.
     FolderRef enter(const FolderRef& folder, const std::string& name, bool matchCase,
                     const WalkPurpose& purpose, int depth);
