@@ -17,6 +17,26 @@ bool hasRuleOfItsOwn(char c) {
     return byte <= ctrlZ &&
            (byte == 0 || byte == carriageReturn || byte == lineFeed || byte == ctrlZ);
 }
+
+/// Where the run of ordinary characters from `from` ends: at a character with a rule of its
+/// own, or at `to`.
+const char* endOfOrdinaryText(const char* from, const char* to) {
+    while (from < to && !hasRuleOfItsOwn(*from))
+        ++from;
+    return from;
+}
+
+std::size_t lengthWithoutTrailingSpaces(std::string_view text) {
+    std::size_t last = text.find_last_not_of(' ');
+    return last == std::string_view::npos ? 0 : last + 1;
+}
+
+/// How much of a line's text `keep` keeps.
+std::size_t keptLength(std::string_view text, LineKeep keep) {
+    if (text.size() <= keep.keep) return text.size();
+    if (keep.widen == nullptr) return keep.keep;
+    return std::min(text.size(), std::max(keep.keep, keep.widen(text.substr(0, keep.keep))));
+}
 }  // namespace
 
 LineReader::LineReader(std::unique_ptr<TextFile> file, std::string pathAsWritten)
@@ -51,47 +71,45 @@ bool LineReader::atEnd() {
     return peekByte() == endOfFile;
 }
 
-std::string LineReader::readLine(LineKeep keep) {
+std::string_view LineReader::nextLine(LineKeep keep) {
     if (atEnd()) {
         throw RunError(errc::inputPastEndOfFile, "reading a line of " + pathAsWritten_ +
                                                      " (host path " + file_->hostPath() +
                                                      "): the file has no more lines");
     }
-    std::uint64_t start = consumed();
-    std::string line;
-    std::uint64_t length = 0;
-    std::uint64_t trimmed = 0;
-    auto add = [&](const char* text, std::size_t n) {
-        for (std::size_t i = n; i > 0; --i) {
-            if (text[i - 1] != ' ') {
-                trimmed = length + i;
-                break;
-            }
-        }
-        length += n;
-        while (n > 0) {
-            if (line.size() >= keep.keep) {
-                if (keep.widen == nullptr) break;
-                keep.keep = std::max(keep.keep, keep.widen(line));
-                keep.widen = nullptr;
-                continue;
-            }
-            std::size_t take = std::min(n, keep.keep - line.size());
-            line.append(text, take);
-            text += take;
-            n -= take;
-        }
-    };
+    const std::uint64_t start = consumed();
+    std::optional<std::string_view> line = lineInBuffer(keep);
+    if (!line) line = gatheredLine(keep);
+    file_->checkLocks(start, consumed() - start);
+    return *line;
+}
+
+/// Most lines hold no NUL, LF or Ctrl-Z and end inside the buffer with a CR and the character
+/// after it (which tells whether the CR's LF is there): such a line is kept where it is.
+std::optional<std::string_view> LineReader::lineInBuffer(LineKeep keep) {
+    const char* from = buffer_.data() + begin_;
+    const char* to = buffer_.data() + end_;
+    const char* stop = endOfOrdinaryText(from, to);
+    if (to - stop < 2 || *stop != carriageReturn) return std::nullopt;
+    std::string_view text(from, static_cast<std::size_t>(stop - from));
+    begin_ += text.size() + (stop[1] == lineFeed ? 2 : 1);
+    lineLength_ = text.size();
+    trimmedLength_ = lengthWithoutTrailingSpaces(text);
+    return text.substr(0, keptLength(text, keep));
+}
+
+/// Any other line, gathered piece by piece, reading on as far as it goes.
+std::string_view LineReader::gatheredLine(LineKeep keep) {
+    gathered_.clear();
+    lineLength_ = 0;
+    trimmedLength_ = 0;
     for (int c = peekByte(); c != endOfFile; c = peekByte()) {
-        // The run of ordinary characters up to the next one with a rule of its own.
         const char* from = buffer_.data() + begin_;
-        const char* to = buffer_.data() + end_;
-        const char* stop = from;
-        while (stop < to && !hasRuleOfItsOwn(*stop))
-            ++stop;
+        const char* stop = endOfOrdinaryText(from, buffer_.data() + end_);
         if (stop > from) {
-            add(from, static_cast<std::size_t>(stop - from));
-            begin_ += static_cast<std::size_t>(stop - from);
+            std::string_view text(from, static_cast<std::size_t>(stop - from));
+            gather(text, keep);
+            begin_ += text.size();
             continue;
         }
         nextByte();
@@ -104,12 +122,29 @@ std::string LineReader::readLine(LineKeep keep) {
         char text[2] = {static_cast<char>(c), 0};
         std::size_t n = 1;
         if (peekByte() == carriageReturn) text[n++] = static_cast<char>(nextByte());
-        add(text, n);
+        gather({text, n}, keep);
     }
-    lineLength_ = length;
-    trimmedLength_ = trimmed;
-    file_->checkLocks(start, consumed() - start);
-    return line;
+    return gathered_;
+}
+
+/// Counts a piece of the line being gathered and keeps as much of it as `keep` says; `keep`
+/// is widened once the line is as long as it first says.
+void LineReader::gather(std::string_view text, LineKeep& keep) {
+    if (std::size_t trimmed = lengthWithoutTrailingSpaces(text); trimmed > 0) {
+        trimmedLength_ = lineLength_ + trimmed;
+    }
+    lineLength_ += text.size();
+    while (!text.empty()) {
+        if (gathered_.size() >= keep.keep) {
+            if (keep.widen == nullptr) return;
+            keep.keep = std::max(keep.keep, keep.widen(gathered_));
+            keep.widen = nullptr;
+            continue;
+        }
+        std::size_t take = std::min(text.size(), keep.keep - gathered_.size());
+        gathered_.append(text.substr(0, take));
+        text.remove_prefix(take);
+    }
 }
 
 }  // namespace nodalyx

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,9 +30,11 @@ class LineReader {
 public:
     LineReader(std::unique_ptr<TextFile> file, std::string pathAsWritten);
 
-    /// The next line, all of it or as much as `keep` says. Throws RunError 62 (input past end
-    /// of file) when nothing is left.
-    std::string readLine(LineKeep keep = {});
+    /// The next line, all of it or as much as `keep` says, valid until the reader is used
+    /// again. Throws RunError 62 (input past end of file) when nothing is left.
+    std::string_view nextLine(LineKeep keep = {});
+    /// The same, as a text of its own.
+    std::string readLine(LineKeep keep = {}) { return std::string(nextLine(keep)); }
 
     /// The length of the line last read, its characters not kept included.
     std::uint64_t lineLength() const { return lineLength_; }
@@ -46,6 +49,9 @@ private:
     int peekByte();
     int nextByte();
     std::uint64_t consumed() const { return bufferOffset_ + begin_; }
+    std::optional<std::string_view> lineInBuffer(LineKeep keep);
+    std::string_view gatheredLine(LineKeep keep);
+    void gather(std::string_view text, LineKeep& keep);
 
     std::unique_ptr<TextFile> file_;
     std::string pathAsWritten_;
@@ -54,6 +60,7 @@ private:
     std::size_t end_ = 0;
     std::uint64_t bufferOffset_ = 0;  ///< where in the file buffer_[0] is
     bool ended_ = false;
+    std::string gathered_;  ///< the kept part of a line that could not be kept in buffer_
     std::uint64_t lineLength_ = 0;
     std::uint64_t trimmedLength_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace nodalyx {
@@ -21,15 +22,19 @@ bool isDigit(char c) {
 /// Walks the text, passing over the blanks that may stand anywhere in a number.
 class Cursor {
 public:
-    explicit Cursor(std::string_view text) : text_(text) {}
-    char peek() {
-        while (pos_ < text_.size() && isBlank(text_[pos_]))
-            ++pos_;
-        return pos_ < text_.size() ? text_[pos_] : '\0';
+    explicit Cursor(std::string_view text) : text_(text) { passOverBlanks(); }
+    char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
+    void advance() {
+        ++pos_;
+        passOverBlanks();
     }
-    void advance() { ++pos_; }
 
 private:
+    void passOverBlanks() {
+        while (pos_ < text_.size() && isBlank(text_[pos_]))
+            ++pos_;
+    }
+
     std::string_view text_;
     std::size_t pos_ = 0;
 };
@@ -59,9 +64,25 @@ void appendDigits(Cursor& cursor, std::string& out) {
     }
 }
 
+/// A whole number of up to 15 digits, exact in a double: most numbers are, and need no
+/// conversion. Nothing for any other number, which is read again from the same place.
+std::optional<double> shortWholeNumber(Cursor cursor) {
+    constexpr int mostDigits = 15;
+    double value = 0;
+    int digits = 0;
+    for (; isDigit(cursor.peek()); cursor.advance()) {
+        if (++digits > mostDigits) return std::nullopt;
+        value = value * 10 + (cursor.peek() - '0');
+    }
+    char next = asciiUpper(cursor.peek());
+    if (next == '.' || next == 'E' || next == 'D') return std::nullopt;
+    return value;
+}
+
 /// Decimal number after the sign: gathers the digits into a plain text so that the
 /// conversion to binary is correctly rounded.
 double decimalNumber(Cursor& cursor) {
+    if (std::optional<double> whole = shortWholeNumber(cursor)) return *whole;
     std::string digits;
     appendDigits(cursor, digits);
     if (cursor.peek() == '.') {

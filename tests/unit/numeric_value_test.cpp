@@ -26,6 +26,13 @@ TEST(NumericValue, ReadsNumbersTheWayTheBbsDoes) {
     }
 }
 
+/// Up to 15 digits a whole number is exact in a double; beyond, it is rounded once, as the
+/// nearest double to the whole text (digit by digit, the last would be 79418240975455580).
+TEST(NumericValue, LongWholeNumbersAreRoundedOnce) {
+    EXPECT_EQ(numericValue("999999999999999"), 999999999999999.0);
+    EXPECT_EQ(numericValue("79418240975455594"), 79418240975455594.0);
+}
+
 TEST(NumericValue, NegativeZeroIsZero) {
     EXPECT_FALSE(std::signbit(numericValue("-0")));
 }
