@@ -51,15 +51,15 @@ std::string doorSysPath(std::string_view nodePath) {
 
 std::string readDoorRate(FileSystem& fs, std::string_view nodePath) {
     LineReader reader = openDoorSys(fs, nodePath);
-    reader.readLine(nothingKept);
-    return callerText(reader.readLine(rateKept));
+    reader.nextLine(nothingKept);
+    return callerText(reader.nextLine(rateKept));
 }
 
 DoorSysCaller readDoorCaller(FileSystem& fs, std::string_view nodePath) {
     LineReader reader = openDoorSys(fs, nodePath);
     DoorSysCaller caller;
     for (int number = 1; number <= callCountLineNumber; ++number) {
-        std::string line = reader.readLine(keptOfLine(number));
+        std::string_view line = reader.nextLine(keptOfLine(number));
         switch (number) {
             case rateLineNumber:
                 caller.rateLine = callerText(line);
