@@ -30,10 +30,17 @@ struct Cell {
 /// The 80 x 25 PC text screen as a model: cells, a cursor and the current colours, changed by
 /// the five console operations. Rows and columns count from 1. Renderers turn the finished
 /// model into terminal output; tests read its cells.
+///
+/// The cells are kept as the PC's text memory keeps them: a character byte and an attribute
+/// byte each, the foreground in the attribute's low four bits and the background in the next
+/// three; the characters of a row lie side by side.
 class Console {
 public:
     static constexpr int rows = 25;
     static constexpr int columns = 80;
+
+    /// Every cell a light grey blank on black; cursor to row 1, column 1.
+    Console();
 
     /// Every cell a space in the current background; cursor to row 1, column 1.
     void clearScreen();
@@ -45,26 +52,35 @@ public:
     /// As printText, then the cursor goes to column 1 of the next row.
     void printLine(std::string_view text);
 
-    const Cell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
+    Cell cell(int row, int column) const {
+        const std::size_t r = static_cast<std::size_t>(row - 1);
+        const std::size_t c = static_cast<std::size_t>(column - 1);
+        return {characters_[r][c], foregroundOf(attributes_[r][c]),
+                backgroundOf(attributes_[r][c])};
+    }
     /// The 80 characters of a row.
-    std::string rowText(int row) const;
+    std::string_view rowText(int row) const {
+        const auto& characters = characters_[static_cast<std::size_t>(row - 1)];
+        return {reinterpret_cast<const char*>(characters.data()), characters.size()};
+    }
     int cursorRow() const { return cursorRow_; }
     int cursorColumn() const { return cursorColumn_; }
-    int foreground() const { return foreground_; }
+    int foreground() const { return foregroundOf(attribute_); }
 
 private:
-    void newLine();
-    /// `character` in the current colours.
-    Cell cellOf(unsigned char character) const {
-        return {character, static_cast<unsigned char>(foreground_),
-                static_cast<unsigned char>(background_)};
-    }
+    using Row = std::array<unsigned char, columns>;
 
-    std::array<std::array<Cell, columns>, rows> cells_{};
+    static unsigned char foregroundOf(unsigned char attribute) { return attribute & 15; }
+    static unsigned char backgroundOf(unsigned char attribute) { return (attribute >> 4) & 7; }
+    /// Row `row` (from 1) blank in the current colours.
+    void blankRow(int row);
+    void newLine();
+
+    std::array<Row, rows> characters_;
+    std::array<Row, rows> attributes_;
     int cursorRow_ = 1;
     int cursorColumn_ = 1;
-    int foreground_ = color::lightGray;
-    int background_ = color::black;
+    unsigned char attribute_ = color::lightGray;  ///< the current colours, as a cell keeps them
 };
 
 }  // namespace nodalyx

@@ -1,5 +1,10 @@
 #include "console/render.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <optional>
+
 #include "base/cp437.h"
 
 namespace nodalyx {
@@ -8,27 +13,80 @@ namespace {
 
 constexpr int ansiColorOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-std::string sgrFor(const Cell& cell) {
-    int fg = ansiColorOfPc[cell.foreground & 7] + (cell.foreground >= 8 ? 90 : 30);
-    std::string sgr = "\x1b[0;" + std::to_string(fg);
-    if (cell.background != color::black)
-        sgr += ";" + std::to_string(40 + ansiColorOfPc[cell.background & 7]);
-    return sgr + "m";
+/// The most bytes one cell takes in UTF-8 (a glyph of the upper half of code page 437).
+constexpr std::size_t glyphBytes = 3;
+
+/// A row as a clear leaves it: every character a blank.
+constexpr std::array<char, Console::columns> blankCharacters = [] {
+    std::array<char, Console::columns> blanks{};
+    blanks.fill(' ');
+    return blanks;
+}();
+
+void appendNumber(std::string& out, int number) {
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(digits, end);
 }
 
-void appendCharacter(std::string& out, unsigned char c, bool utf8) {
-    if (utf8) {
-        out += cp437Glyph(c);
-    } else {
-        out += static_cast<char>(c < 0x20 ? ' ' : c);
+/// The select-graphic-rendition sequence of a cell's colours: all attributes reset, the
+/// foreground, and the background unless it is black (the terminal's own).
+void appendSgr(std::string& out, const Cell& cell) {
+    out += "\x1b[0;";
+    appendNumber(out, ansiColorOfPc[cell.foreground & 7] + (cell.foreground >= 8 ? 90 : 30));
+    if (cell.background != color::black) {
+        out += ';';
+        appendNumber(out, 40 + ansiColorOfPc[cell.background & 7]);
     }
+    out += 'm';
+}
+
+bool sameColours(const Cell& a, const Cell& b) {
+    return a.foreground == b.foreground && a.background == b.background;
+}
+
+/// The cursor moved to a row and column.
+void appendCursorPosition(std::string& out, int row, int column) {
+    out += "\x1b[";
+    appendNumber(out, row);
+    out += ';';
+    appendNumber(out, column);
+    out += 'H';
+}
+
+constexpr bool isPrintableAscii(char c) {
+    return c >= 0x20 && c < 0x7F;
+}
+
+/// A row's characters from `to` on, into room made beforehand (glyphBytes a character):
+/// printable ASCII as it is, every other byte as its glyph in UTF-8 when `utf8`, else as the
+/// code page 437 byte with control codes shown as blanks. Returns the end of what was written.
+char* writeCharacters(char* to, std::string_view characters, bool utf8) {
+    for (char c : characters) {
+        if (isPrintableAscii(c)) {
+            *to++ = c;
+        } else if (utf8) {
+            const std::string_view glyph = cp437Glyph(static_cast<unsigned char>(c));
+            to = std::copy(glyph.begin(), glyph.end(), to);
+        } else {
+            *to++ = static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+        }
+    }
+    return to;
+}
+
+void appendCharacters(std::string& out, std::string_view characters, bool utf8) {
+    const std::size_t start = out.size();
+    out.resize(start + characters.size() * glyphBytes);
+    char* end = writeCharacters(out.data() + start, characters, utf8);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 /// Columns 1 to the last cell that shows something (a character or a coloured background).
 int usedWidth(const Console& console, int row) {
     int width = Console::columns;
     while (width > 0) {
-        const Cell& c = console.cell(row, width);
+        const Cell c = console.cell(row, width);
         if (c.character != ' ' && c.character != 0) break;
         if (c.background != color::black) break;
         --width;
@@ -38,9 +96,11 @@ int usedWidth(const Console& console, int row) {
 
 /// Columns 1 to the last cell with a character other than a blank or NUL.
 int textWidth(const Console& console, int row) {
+    const std::string_view characters = console.rowText(row);
+    if (characters == std::string_view(blankCharacters.data(), blankCharacters.size())) return 0;
     int width = Console::columns;
     while (width > 0) {
-        const unsigned char c = console.cell(row, width).character;
+        const char c = characters[static_cast<std::size_t>(width - 1)];
         if (c != ' ' && c != 0) break;
         --width;
     }
@@ -51,37 +111,48 @@ int textWidth(const Console& console, int row) {
 
 std::string renderAnsi(const Console& console, bool utf8, Colours colours) {
     const bool coloured = colours == Colours::shown;
-    std::string out = coloured ? "\x1b[0m\x1b[2J\x1b[H" : "\x1b[2J\x1b[H";
+    std::string out;
+    out.reserve(Console::rows * (Console::columns * glyphBytes + 16));
+    out += coloured ? "\x1b[0m\x1b[2J\x1b[H" : "\x1b[2J\x1b[H";
     for (int row = 1; row <= Console::rows; ++row) {
-        int width = usedWidth(console, row);
+        const int width = usedWidth(console, row);
         if (width == 0) continue;
-        out += "\x1b[" + std::to_string(row) + ";1H";
-        std::string current;
+        appendCursorPosition(out, row, 1);
+        const std::string_view characters = console.rowText(row);
+        if (!coloured) {
+            appendCharacters(out, characters.substr(0, static_cast<std::size_t>(width)), utf8);
+            continue;
+        }
+        // A cell's colours are written when they differ from the cell before it on the row.
+        std::optional<Cell> drawn;
         for (int column = 1; column <= width; ++column) {
-            const Cell& c = console.cell(row, column);
-            std::string sgr = sgrFor(c);
-            if (coloured && sgr != current) out += current = sgr;
-            appendCharacter(out, c.character, utf8);
+            const Cell c = console.cell(row, column);
+            if (!drawn || !sameColours(c, *drawn)) appendSgr(out, c);
+            drawn = c;
+            appendCharacters(out, characters.substr(static_cast<std::size_t>(column - 1), 1), utf8);
         }
     }
     if (coloured) out += "\x1b[0m";
-    out += "\x1b[" + std::to_string(console.cursorRow()) + ";" +
-           std::to_string(console.cursorColumn()) + "H";
+    appendCursorPosition(out, console.cursorRow(), console.cursorColumn());
     return out;
 }
 
 std::string renderPlain(const Console& console, bool utf8) {
-    int first = 1;
-    int last = Console::rows;
-    while (first <= last && textWidth(console, first) == 0)
-        ++first;
-    while (last >= first && textWidth(console, last) == 0)
-        --last;
+    std::array<int, Console::rows + 1> widths{};
+    int first = 0;
+    int last = 0;
+    for (int row = 1; row <= Console::rows; ++row) {
+        widths[static_cast<std::size_t>(row)] = textWidth(console, row);
+        if (widths[static_cast<std::size_t>(row)] == 0) continue;
+        if (first == 0) first = row;
+        last = row;
+    }
     std::string out;
+    if (first == 0) return out;
+    out.reserve(static_cast<std::size_t>(last - first + 1) * (Console::columns * glyphBytes + 1));
     for (int row = first; row <= last; ++row) {
-        const int width = textWidth(console, row);
-        for (int column = 1; column <= width; ++column)
-            appendCharacter(out, console.cell(row, column).character, utf8);
+        const std::size_t width = static_cast<std::size_t>(widths[static_cast<std::size_t>(row)]);
+        appendCharacters(out, console.rowText(row).substr(0, width), utf8);
         out += '\n';
     }
     return out;
