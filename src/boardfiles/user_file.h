@@ -23,13 +23,15 @@ inline constexpr int largestRecordNumber = 32767;
 
 using UserRecordBytes = std::array<unsigned char, userFile::recordLength>;
 
-/// A text of a user record as it shows: its characters kept in the record's fixed-size field,
-/// control bytes made spaces, and how many of them the text has.
+/// A text of a user record as it shows, in a field as wide as the record's: its characters,
+/// control bytes made spaces, then spaces to the field's width.
 struct UserText {
     std::array<char, userFile::textWidth> field{};
-    std::size_t length = 0;  ///< at most textWidth
+    std::size_t length = 0;  ///< how many characters the text has, at most textWidth
 
     std::string_view view() const { return {field.data(), length}; }
+    /// The whole field, the text and the spaces after it.
+    std::string_view fieldView() const { return {field.data(), field.size()}; }
     bool operator==(std::string_view text) const { return view() == text; }
 };
 

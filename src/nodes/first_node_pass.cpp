@@ -15,8 +15,8 @@ void readUserRecord(RecordFile& users, NodeRow& row, std::int16_t userIndex) {
     UserRecordBytes bytes;
     users.read(userRecordOffset(userIndex), bytes);
     UserRecord record = decodeUserRecord(bytes);
-    row.callerName.store(record.name.view());
-    row.callerLocation.store(record.location.view());
+    row.callerName.store(record.name.fieldView());
+    row.callerLocation.store(record.location.fieldView());
     row.securityLevel = record.securityLevel;
     row.callCount = record.callCount;
 }
