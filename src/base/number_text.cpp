@@ -1,6 +1,5 @@
 #include "base/number_text.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -8,15 +7,6 @@ namespace nodalyx {
 
 std::string numberText(long value) {
     return std::string(NumberText(value).view());
-}
-
-std::string numberCell(long value, std::size_t width) {
-    const NumberText number(value);
-    const std::string_view text = number.view();
-    std::string cell(width, ' ');
-    const std::size_t kept = std::min(text.size(), width);
-    text.copy(cell.data() + (width - kept), kept, text.size() - kept);
-    return cell;
 }
 
 std::string numberText(float value) {

@@ -69,7 +69,7 @@ std::string_view activityTextFor(char statusCode) {
 
 std::string callsTextFor(std::int16_t count) {
     if (count < 0) return std::string(notAvailable);
-    return numberCell(static_cast<long>(count) + 1, callsWidth);
+    return std::string(NumberText(static_cast<long>(count) + 1).cell(callsWidth));
 }
 
 void finishNodeRow(RunState& state, int node) {

@@ -47,7 +47,7 @@ std::string levelText(std::int16_t level) {
     // A five-digit level loses its leading space; a five-digit negative level has no room and
     // shows as stars.
     if (level <= -10000) return std::string(modeWidth, '*');
-    return numberCell(static_cast<long>(level), modeWidth);
+    return std::string(NumberText(static_cast<long>(level)).cell(modeWidth));
 }
 
 std::string speedText(std::string_view rateLine) {
