@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "base/run_error.h"
@@ -134,6 +135,48 @@ TEST(LineReader, SplitsLinesByTheBasicRule) {
     for (const Case& c : cases) {
         for (std::size_t chunk : {1u, 2u, 4096u}) {
             EXPECT_EQ(allLines(c.bytes, chunk), c.lines) << "chunk " << chunk;
+        }
+    }
+}
+
+/// What a reading of every line leaves: each line as kept, its lengths, and the ranges asked
+/// about for locks.
+struct Reading {
+    std::vector<std::string> lines;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> lengths;  ///< whole, without spaces
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> checked;
+
+    bool operator==(const Reading&) const = default;
+};
+
+Reading readAll(const std::string& bytes, std::size_t chunk, LineKeep keep) {
+    auto text = std::make_unique<ChunkedText>(bytes, chunk);
+    ChunkedText& file = *text;
+    LineReader reader(std::move(text), "C:\\FILE");
+    Reading reading;
+    while (!reader.atEnd()) {
+        reading.lines.emplace_back(reader.nextLine(keep));
+        reading.lengths.emplace_back(reader.lineLength(), reader.lineLengthWithoutTrailingSpaces());
+    }
+    reading.checked = file.checked;
+    return reading;
+}
+
+/// A line is kept where it lies in the buffer when it can be and gathered when it cannot
+/// (handed out a byte at a time, every line is gathered): both ways read the same.
+TEST(LineReader, ReadsTheSameHoweverTheBytesArrive) {
+    std::mt19937 random(1989);
+    const std::string bytes = std::string("aaaaaaaa  \r\r\n\n") + '\0' + '\x1A';
+    auto widen = [](std::string_view head) -> std::size_t {
+        return head.front() == ' ' ? std::string::npos : 6;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        std::string text(random() % 40, ' ');
+        for (char& c : text)
+            c = bytes[random() % (i % 2 == 0 ? bytes.size() - 1 : bytes.size())];
+        for (LineKeep keep : {LineKeep{}, LineKeep{3}, LineKeep{3, widen}}) {
+            EXPECT_EQ(readAll(text, 4096, keep), readAll(text, 1, keep))
+                << testing::PrintToString(text);
         }
     }
 }
