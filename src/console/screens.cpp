@@ -1,8 +1,8 @@
 #include "console/screens.h"
 
-#include "base/version.h"
+#include <array>
 
-#include <string>
+#include "base/version.h"
 
 namespace nodalyx {
 
@@ -31,8 +31,20 @@ constexpr std::string_view usageLine1 = "The correct command line use";
 constexpr std::string_view usageLine2 = "for NODALYX is as follows.";
 constexpr std::string_view usageLine3 = "NODALYX <Full Path To Config File> <Nodenumber>";
 
-std::string boxBorder(char left, char right) {
-    return left + std::string(bannerInnerWidth, '\xC4') + right;
+/// The inside of the banner box's top and bottom lines.
+constexpr std::array<char, bannerInnerWidth> boxHorizontal = [] {
+    std::array<char, bannerInnerWidth> line{};
+    line.fill('\xC4');
+    return line;
+}();
+
+/// The box's top or bottom line on `row`, between its two corners.
+void drawBoxBorder(Console& console, int row, char left, char right) {
+    console.locate(row, bannerBoxColumn);
+    console.setColor(color::lightBlue);
+    console.printText(std::string_view(&left, 1));
+    console.printText(std::string_view(boxHorizontal.data(), boxHorizontal.size()));
+    console.printLine(std::string_view(&right, 1));
 }
 
 void drawBoxLine(Console& console, int row, int textColor, std::string_view text) {
@@ -61,21 +73,20 @@ void showTitleBanner(Console& console) {
     console.clearScreen();
     console.locate(6, 23);
     console.setColor(color::lightRed);
-    console.printText(std::string(leftMark) + "  ");
+    console.printText(leftMark);
+    console.printText("  ");
     console.setColor(color::yellow);
-    console.printText(std::string("NODALYX version ") + projectVersion);
+    console.printText("NODALYX version ");
+    console.printText(projectVersion);
     console.setColor(color::lightRed, color::black);
-    console.printLine("  " + std::string(rightMark));
+    console.printText("  ");
+    console.printLine(rightMark);
 
-    console.locate(7, bannerBoxColumn);
-    console.setColor(color::lightBlue);
-    console.printLine(boxBorder('\xDA', '\xBF'));
+    drawBoxBorder(console, 7, '\xDA', '\xBF');
     drawBoxLine(console, 8, color::lightCyan, bannerBoxTitle);
     for (int i = 0; i < 3; ++i)
         drawBoxLine(console, 9 + i, bannerNodeColors[i], bannerNodeLines[i]);
-    console.locate(12, bannerBoxColumn);
-    console.setColor(color::lightBlue);
-    console.printLine(boxBorder('\xC0', '\xD9'));
+    drawBoxBorder(console, 12, '\xC0', '\xD9');
 }
 
 void showMessageBox(Console& console, const MessageBoxScreen& screen) {

@@ -85,9 +85,9 @@ Outcome runChecked(FileSystem& fs, Console& console, std::string_view configPath
 
 }  // namespace
 
-Outcome runTrapped(Console& console, const std::function<void()>& steps) {
+Outcome trappedFailure(Console& console) {
     try {
-        steps();
+        throw;
     } catch (const RunError& error) {
         return trapped(console, error.code(), error.detail());
     } catch (const std::bad_alloc&) {
@@ -95,7 +95,6 @@ Outcome runTrapped(Console& console, const std::function<void()>& steps) {
     } catch (const std::exception& error) {
         return trapped(console, errc::internalError, error.what());
     }
-    return {};
 }
 
 Outcome run(std::string_view commandLine, FileSystem& fs, Console& console) {

@@ -2,7 +2,6 @@
 // configuration path and a node number (the watcher), to both display files or a screen.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,9 +35,22 @@ Outcome run(const CommandLine& commandLine, FileSystem& fs, Console& console);
 /// their start-up screens are shown.
 Outcome runNode(std::string_view configPath, float node, FileSystem& fs, Console& console);
 
+/// The outcome of run-time steps ended by the exception being handled: a RunError (or a failed
+/// allocation, or any other standard exception) ends on its error screen on `console`, and
+/// the outcome describes it; anything else goes on up. Called only from a handler.
+Outcome trappedFailure(Console& console);
+
 /// The run-time steps of a run under the error trap: a RunError they throw (or a failed
 /// allocation, or any other failure) ends on its error screen on `console`, and the outcome
 /// describes it.
-Outcome runTrapped(Console& console, const std::function<void()>& steps);
+template <typename Steps>
+Outcome runTrapped(Console& console, Steps&& steps) {
+    try {
+        steps();
+    } catch (...) {
+        return trappedFailure(console);
+    }
+    return {};
+}
 
 }  // namespace nodalyx
