@@ -78,19 +78,19 @@ std::string_view LineReader::nextLine(LineKeep keep) {
                                                      "): the file has no more lines");
     }
     const std::uint64_t start = consumed();
-    std::optional<std::string_view> line = lineInBuffer(keep);
-    if (!line) line = gatheredLine(keep);
+    std::string_view line = takeLine(keep);
     file_->checkLocks(start, consumed() - start);
-    return *line;
+    return line;
 }
 
 /// Most lines hold no NUL, LF or Ctrl-Z and end inside the buffer with a CR and the character
-/// after it (which tells whether the CR's LF is there): such a line is kept where it is.
-std::optional<std::string_view> LineReader::lineInBuffer(LineKeep keep) {
+/// after it (which tells whether the CR's LF is there): such a line is kept where it is. Any
+/// other is gathered.
+std::string_view LineReader::takeLine(LineKeep keep) {
     const char* from = buffer_.data() + begin_;
     const char* to = buffer_.data() + end_;
     const char* stop = endOfOrdinaryText(from, to);
-    if (to - stop < 2 || *stop != carriageReturn) return std::nullopt;
+    if (to - stop < 2 || *stop != carriageReturn) return gatheredLine(keep);
     std::string_view text(from, static_cast<std::size_t>(stop - from));
     begin_ += text.size() + (stop[1] == lineFeed ? 2 : 1);
     lineLength_ = text.size();
@@ -98,7 +98,7 @@ std::optional<std::string_view> LineReader::lineInBuffer(LineKeep keep) {
     return text.substr(0, keptLength(text, keep));
 }
 
-/// Any other line, gathered piece by piece, reading on as far as it goes.
+/// A line gathered piece by piece, reading on as far as it goes.
 std::string_view LineReader::gatheredLine(LineKeep keep) {
     gathered_.clear();
     lineLength_ = 0;

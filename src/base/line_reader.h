@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,7 +48,7 @@ private:
     int peekByte();
     int nextByte();
     std::uint64_t consumed() const { return bufferOffset_ + begin_; }
-    std::optional<std::string_view> lineInBuffer(LineKeep keep);
+    std::string_view takeLine(LineKeep keep);
     std::string_view gatheredLine(LineKeep keep);
     void gather(std::string_view text, LineKeep& keep);
 
