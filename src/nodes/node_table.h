@@ -33,7 +33,7 @@ public:
     const NodeRow& row(int node) const { return rows_[static_cast<std::size_t>(node - 1)]; }
 
 private:
-    std::array<NodeRow, maxNodes> rows_{};
+    std::array<NodeRow, maxNodes> rows_;
 };
 
 }  // namespace nodalyx
