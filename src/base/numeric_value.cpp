@@ -2,7 +2,6 @@
 
 #include "base/ascii.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -103,13 +102,6 @@ double decimalNumber(Cursor& cursor) {
         std::string exponentDigits;
         appendDigits(cursor, exponentDigits);
         if (!exponentDigits.empty()) digits += exponent + exponentDigits;
-    }
-    // A whole number of up to 15 digits is exact in a double: no conversion needed.
-    if (digits.size() <= 15 && std::all_of(digits.begin(), digits.end(), isDigit)) {
-        double value = 0;
-        for (char c : digits)
-            value = value * 10 + (c - '0');
-        return value;
     }
     return std::strtod(digits.c_str(), nullptr);
 }
