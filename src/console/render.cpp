@@ -1,6 +1,5 @@
 #include "console/render.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
@@ -66,8 +65,8 @@ char* writeCharacters(char* to, std::string_view characters, bool utf8) {
         if (isPrintableAscii(c)) {
             *to++ = c;
         } else if (utf8) {
-            const std::string_view glyph = cp437Glyph(static_cast<unsigned char>(c));
-            to = std::copy(glyph.begin(), glyph.end(), to);
+            for (char byte : cp437Glyph(static_cast<unsigned char>(c)))
+                *to++ = byte;
         } else {
             *to++ = static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
         }

@@ -33,6 +33,15 @@ bool mentionsUtf8(const char* value) {
     return lower.find("utf8") != std::string::npos;
 }
 
+/// Whether an environment entry begins with `prefix`, read no further than that: most of the
+/// environment is other programs' variables, told apart by their first characters.
+bool beginsWith(const char* entry, std::string_view prefix) {
+    for (char c : prefix) {
+        if (*entry++ != c) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string hostCommandLine(int argc, const char* const* argv) {
@@ -51,9 +60,7 @@ std::vector<std::string> hostArguments(int argc, const char* const* argv) {
 std::map<std::string, std::string> environmentVariables(std::string_view prefix) {
     std::map<std::string, std::string> variables;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        // Most of the environment is other programs' variables: the name's beginning is
-        // compared before the entry is measured.
-        if (std::strncmp(*entry, prefix.data(), prefix.size()) != 0) continue;
+        if (!beginsWith(*entry, prefix)) continue;
         std::string_view text = *entry;
         std::size_t equals = text.find('=');
         if (equals == std::string_view::npos) continue;

@@ -102,7 +102,7 @@ Outcome run(std::string_view commandLine, FileSystem& fs, Console& console) {
 }
 
 Outcome run(const CommandLine& parsed, FileSystem& fs, Console& console) {
-    console.clearScreen();
+    // Both the syntax screen and the run of a node begin by clearing the screen.
     if (parsed.form != CommandLine::Form::split) return syntaxScreen(console, parsed.form);
     return runNode(parsed.configPath, commandNodeOf(parsed.nodeNumber), fs, console);
 }
