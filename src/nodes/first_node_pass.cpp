@@ -25,13 +25,14 @@ void firstNodePass(FileSystem& fs, RunState& state, int* reached) {
     if (reached != nullptr) *reached = 0;
     auto users = fs.openRecordFile(userFilePath(state.settings.WORKPATH));
     const float numNodes = state.settings.NUMNODES;
-    const double hiddenIndex = hiddenIndexOf(state.settings);
+    const RowRules rules = rowRulesOf(state.settings);
     for (int n = 1; n <= numNodes; ++n) {
         if (reached != nullptr) *reached = n;
         NodeRow& row = state.nodes.row(n);
-        const NodeCase nodeCase = nodeCaseOf(row.userIndex, n, state.commandNode, hiddenIndex);
+        const NodeCase nodeCase =
+            nodeCaseOf(row.userIndex, n, state.commandNode, rules.hiddenIndex);
         if (nodeCase == NodeCase::visibleCaller) readUserRecord(*users, row, row.userIndex);
-        assembleNodeRow(fs, state, n, nodeCase);
+        assembleNodeRow(fs, state, n, nodeCase, rules);
     }
 }
 

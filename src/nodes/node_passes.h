@@ -23,12 +23,23 @@ void firstNodePass(FileSystem& fs, RunState& state, int* reached = nullptr);
 /// Stores the name, location, level and calls of the user with index `userIndex` into `row`.
 void readUserRecord(RecordFile& users, NodeRow& row, std::int16_t userIndex);
 
+/// What a pass takes from the settings once for all its rows: HIDENUMB's user index, the last
+/// column's kind and MEMBLEVL's value.
+struct RowRules {
+    double hiddenIndex = -1;
+    ColumnMode columnMode = ColumnMode::level;
+    double memberLevel = 0;
+};
+
+RowRules rowRulesOf(const Settings& settings);
+
 /// Fills the last column of a visible caller, and the whole row of a caller still logging on
 /// at the command-line node from that node's DOOR.SYS.
 void assembleNodeRow(FileSystem& fs, RunState& state, int node);
 
-/// The same for a node whose case the pass has already found.
-void assembleNodeRow(FileSystem& fs, RunState& state, int node, NodeCase nodeCase);
+/// The same for a node whose case the pass has already found by the pass's rules.
+void assembleNodeRow(FileSystem& fs, RunState& state, int node, NodeCase nodeCase,
+                     const RowRules& rules);
 
 /// The second pass for one node: activity and calls texts, and the texts of a node without a
 /// caller.

@@ -10,25 +10,25 @@ namespace {
 
 constexpr std::size_t modeWidth = 5;
 
-std::string modeForVisibleCaller(FileSystem& fs, const RunState& state, const NodeRow& row) {
-    switch (columnModeOf(state.settings)) {
+std::string modeForVisibleCaller(FileSystem& fs, const RowRules& rules, const NodeRow& row) {
+    switch (rules.columnMode) {
         case ColumnMode::speed:
             return speedText(readDoorRate(fs, row.nodePath));
         case ColumnMode::member:
-            return memberText(row.securityLevel, numericValue(state.settings.MEMBLEVL));
+            return memberText(row.securityLevel, rules.memberLevel);
         case ColumnMode::level:
             break;
     }
     return levelText(row.securityLevel);
 }
 
-void assembleCallerLoggingOn(FileSystem& fs, const RunState& state, NodeRow& row) {
+void assembleCallerLoggingOn(FileSystem& fs, const RowRules& rules, NodeRow& row) {
     DoorSysCaller caller = readDoorCaller(fs, row.nodePath);
     row.callerName = caller.callerName;
     row.callerLocation = caller.callerLocation;
     row.securityLevel = caller.securityLevel;
     row.callCount = caller.callCount;
-    switch (columnModeOf(state.settings)) {
+    switch (rules.columnMode) {
         case ColumnMode::speed:
             row.modeText.store(speedText(caller.rateLine));
             return;
@@ -67,21 +67,26 @@ std::string memberText(std::int16_t level, double threshold) {
     return level >= threshold ? "  Yes" : "   No";
 }
 
-void assembleNodeRow(FileSystem& fs, RunState& state, int node) {
-    const NodeRow& row = state.nodes.row(node);
-    assembleNodeRow(
-        fs, state, node,
-        nodeCaseOf(row.userIndex, node, state.commandNode, hiddenIndexOf(state.settings)));
+RowRules rowRulesOf(const Settings& settings) {
+    return {hiddenIndexOf(settings), columnModeOf(settings), numericValue(settings.MEMBLEVL)};
 }
 
-void assembleNodeRow(FileSystem& fs, RunState& state, int node, NodeCase nodeCase) {
+void assembleNodeRow(FileSystem& fs, RunState& state, int node) {
+    const RowRules rules = rowRulesOf(state.settings);
+    const NodeRow& row = state.nodes.row(node);
+    assembleNodeRow(fs, state, node,
+                    nodeCaseOf(row.userIndex, node, state.commandNode, rules.hiddenIndex), rules);
+}
+
+void assembleNodeRow(FileSystem& fs, RunState& state, int node, NodeCase nodeCase,
+                     const RowRules& rules) {
     NodeRow& row = state.nodes.row(node);
     switch (nodeCase) {
         case NodeCase::visibleCaller:
-            row.modeText.store(modeForVisibleCaller(fs, state, row));
+            row.modeText.store(modeForVisibleCaller(fs, rules, row));
             return;
         case NodeCase::callerLoggingOn:
-            assembleCallerLoggingOn(fs, state, row);
+            assembleCallerLoggingOn(fs, rules, row);
             return;
         default:
             return;
