@@ -10,19 +10,25 @@ constexpr bool isSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
-/// The names between separators (`separates` says which characters are), empty ones left out.
-template <typename Separates>
-std::vector<std::string> splitComponents(std::string_view path, Separates separates) {
-    std::vector<std::string> components;
-    components.reserve(8);  // room for the paths of a board, which are short
+/// Hands each name between separators (`separates` says which characters are) to `take`,
+/// empty ones left out.
+template <typename Separates, typename Take>
+void forEachName(std::string_view path, Separates separates, Take take) {
     const char* const end = path.data() + path.size();
     for (const char* from = path.data(); from < end;) {
         const char* at = from;
         while (at < end && !separates(*at))
             ++at;
-        if (at > from) components.emplace_back(from, at);
+        if (at > from) take(std::string_view(from, static_cast<std::size_t>(at - from)));
         from = at + 1;
     }
+}
+
+template <typename Separates>
+std::vector<std::string> splitComponents(std::string_view path, Separates separates) {
+    std::vector<std::string> components;
+    components.reserve(8);  // room for the paths of a board, which are short
+    forEachName(path, separates, [&](std::string_view name) { components.emplace_back(name); });
     return components;
 }
 
@@ -49,24 +55,48 @@ DriveMap DriveMap::fromEnvironment(const std::map<std::string, std::string>& var
     return map;
 }
 
-HostPathPlan planHostPath(std::string_view dosPath, const DriveMap& drives) {
-    HostPathPlan plan;
+HostPathStart startOfHostPath(std::string_view dosPath, const DriveMap& drives) {
+    HostPathStart start;
     if (dosPath.size() >= 2 && isAsciiLetter(dosPath[0]) && dosPath[1] == ':') {
-        char letter = asciiUpper(dosPath[0]);
-        auto drive = drives.drives.find(letter);
-        if (drive == drives.drives.end()) {
-            plan.unmappedDrive = std::string(1, letter) + ":";
-        } else {
-            plan.base = drive->second;
-        }
-        plan.components = splitComponents(dosPath.substr(2), [](char c) { return isSeparator(c); });
-        return plan;
+        start.drive = asciiUpper(dosPath[0]);
+        start.rest = dosPath.substr(2);
+        auto drive = drives.drives.find(start.drive);
+        start.mapped = drive != drives.drives.end();
+        if (start.mapped) start.base = drive->second;
+        return start;
     }
-    plan.components = splitComponents(dosPath, [](char c) { return isSeparator(c); });
+    start.rest = dosPath;
     if (!dosPath.empty() && isSeparator(dosPath[0])) {
         auto current = drives.drives.find(drives.currentDrive);
-        plan.base = current == drives.drives.end() ? "/" : current->second;
+        start.base = current == drives.drives.end() ? std::string_view("/")
+                                                    : std::string_view(current->second);
     }
+    return start;
+}
+
+std::string joinedNames(std::string_view rest) {
+    std::string joined(rest.size(), '/');  // never longer than the rest
+    char* out = joined.data();
+    bool betweenNames = false;  // a separator seen since the last name's end
+    for (char c : rest) {
+        if (isSeparator(c)) {
+            betweenNames = out != joined.data();
+            continue;
+        }
+        if (betweenNames) ++out;  // over the "/" already there
+        betweenNames = false;
+        *out++ = c;
+    }
+    joined.resize(static_cast<std::size_t>(out - joined.data()));
+    return joined;
+}
+
+HostPathPlan planHostPath(std::string_view dosPath, const DriveMap& drives) {
+    HostPathStart start = startOfHostPath(dosPath, drives);
+    HostPathPlan plan;
+    plan.base = start.base;
+    if (!start.mapped) plan.unmappedDrive = std::string{start.drive, ':'};
+    plan.components = splitComponents(start.rest, isSeparator);
     return plan;
 }
 

@@ -26,6 +26,22 @@ struct HostPathPlan {
     std::string unmappedDrive;            ///< "D:" when the path names a drive with no host dir
 };
 
+/// Where a DOS path starts on the host, before its names are split: the host directory to
+/// start from and the rest of the path below it.
+struct HostPathStart {
+    std::string_view base;  ///< "/", a drive's host directory, or "" (working dir)
+    std::string_view rest;  ///< the path after its drive, separators as written
+    char drive = 0;         ///< the drive letter the path names, in upper case; 0 for none
+    bool mapped = true;     ///< false when that drive has no host directory
+};
+
+/// The start of a DOS path, by the rules of planHostPath.
+HostPathStart startOfHostPath(std::string_view dosPath, const DriveMap& drives);
+
+/// The names of the rest of a DOS path joined by "/", empty ones left out ("sf\\node1\" is
+/// "sf/node1"): the path below its start as the host spells it.
+std::string joinedNames(std::string_view rest);
+
 /// Maps a DOS path onto the host. Backslashes and slashes both separate components and runs of
 /// them count as one. "D:..." is resolved under NODALYX_DRIVE_D; a rooted path without a drive
 /// lies under the current drive when it is mapped, else under the host's "/"; a relative path

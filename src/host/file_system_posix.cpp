@@ -208,10 +208,25 @@ bool PosixFileSystem::findOrdinaryFile(std::string_view path, std::string* whyNo
     return true;
 }
 
+int PosixFileSystem::openForReading(std::string_view written, std::string& host,
+                                    bool createMissing) {
+    HostPathStart start = startOfHostPath(written, drives_);
+    bool exactTried = false;
+    if (start.mapped && walker_.opensAsSpeltFrom(start.base)) {
+        std::string names = joinedNames(start.rest);
+        if (!names.empty()) {
+            int fd = walker_.openAsSpelt(start.base, std::move(names), readFlags, host);
+            if (fd >= 0) return ordinaryFile(fd, written, host);
+            exactTried = errno == ENOENT;
+        }
+    }
+    return openForReading(planOf(written, "opening"), written, host, createMissing, exactTried);
+}
+
 int PosixFileSystem::openForReading(const HostPathPlan& plan, std::string_view written,
-                                    std::string& host, bool createMissing) {
+                                    std::string& host, bool createMissing, bool exactTried) {
     WalkPurpose purpose{"opening", written};
-    int fd = walker_.openWhole(plan, readFlags, purpose, host);
+    int fd = walker_.openWhole(plan, readFlags, purpose, host, exactTried);
     if (fd < 0) {
         Found found = walker_.walk(plan, true, purpose);
         host = found.host;
@@ -233,6 +248,10 @@ int PosixFileSystem::openForReading(const HostPathPlan& plan, std::string_view w
             fd = sys_.openAt(folder, found.name.c_str(), readFlags | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) fail(errno, "opening", written, host);
     }
+    return ordinaryFile(fd, written, host);
+}
+
+int PosixFileSystem::ordinaryFile(int fd, std::string_view written, const std::string& host) {
     FileDescriptor guard(fd);
     struct stat st {};
     if (sys_.fstat(fd, &st) != 0) fail(errno, "opening", written, host);
@@ -243,13 +262,13 @@ int PosixFileSystem::openForReading(const HostPathPlan& plan, std::string_view w
 
 std::unique_ptr<TextFile> PosixFileSystem::openTextFile(std::string_view path) {
     std::string host;
-    int fd = openForReading(planOf(path, "opening"), path, host, false);
+    int fd = openForReading(path, host, false);
     return std::make_unique<PosixTextFile>(sys_, fd, std::string(path), std::move(host));
 }
 
 std::unique_ptr<RecordFile> PosixFileSystem::openRecordFile(std::string_view path) {
     std::string host;
-    int fd = openForReading(planOf(path, "opening"), path, host, true);
+    int fd = openForReading(path, host, true);
     return std::make_unique<PosixRecordFile>(sys_, fd, std::string(path), std::move(host));
 }
 

@@ -66,8 +66,12 @@ private:
     Replacement prepare(const FileContents& file, const HostPathPlan& plan, bool matchCase);
     void putInPlace(Replacement& r, const FileContents& file);
     void takeBack(Replacement& r);
+    /// Opens a file to be read: first as spelt in one call, then by its plan.
+    int openForReading(std::string_view written, std::string& host, bool createMissing);
     int openForReading(const HostPathPlan& plan, std::string_view written, std::string& host,
-                       bool createMissing);
+                       bool createMissing, bool exactTried);
+    /// `fd` when it is an ordinary file; closes it and throws otherwise.
+    int ordinaryFile(int fd, std::string_view written, const std::string& host);
 
     /// The mode of a file made new: 0666 less the umask, asked for the first time it is needed.
     unsigned newFileMode();

@@ -171,8 +171,22 @@ std::shared_ptr<Folder> makeFolder(int fd, std::string host) {
 
 }  // namespace
 
+bool PathWalker::opensAsSpeltFrom(std::string_view base) const {
+    if (!folders_.empty()) return false;
+    auto kept = starts_.find(base);
+    return kept != starts_.end() && kept->second->caseMatches < 2;
+}
+
+int PathWalker::openAsSpelt(std::string_view base, std::string names, int flags,
+                            std::string& host) {
+    const Folder& start = *starts_.find(base)->second;
+    int fd = openWholeAt(start.fd.get(), names, flags);
+    if (fd >= 0) host = join(start.host, std::move(names));
+    return fd;
+}
+
 int PathWalker::openWhole(const HostPathPlan& plan, int flags, const WalkPurpose& purpose,
-                          std::string& host) {
+                          std::string& host, bool exactTried) {
     std::size_t n = plan.components.size();
     if (n == 0) return -1;
     std::size_t depth = n - 1;
@@ -204,7 +218,7 @@ int PathWalker::openWhole(const HostPathPlan& plan, int flags, const WalkPurpose
     // Where names have been found only in another case, the exact spelling is not tried first
     // for the whole path.
     bool exactLikely = folder.caseMatches < 2;
-    if (exactLikely) {
+    if (exactLikely && !exactTried) {
         std::string path = within(*first);
         fd = openWholeAt(folder.fd.get(), path, flags);
         if (fd >= 0 || errno != ENOENT) {

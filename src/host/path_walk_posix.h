@@ -54,8 +54,17 @@ public:
     /// first name there is missing, its upper-case spelling with the rest. -1 when that is not
     /// possible, and the caller walks. `host` receives the host path opened.
     /// Throws only when the start of the path cannot be opened.
+    /// `exactTried`: openAsSpelt has just found nothing at the path as spelt (ENOENT).
     int openWhole(const HostPathPlan& plan, int flags, const WalkPurpose& purpose,
-                  std::string& host);
+                  std::string& host, bool exactTried = false);
+
+    /// Whether openWhole of a path from the start `base` would begin with the whole path as
+    /// spelt, from that start: the start has been opened, no folder below a start is kept,
+    /// and none of the start's names has been found only in another case.
+    bool opensAsSpeltFrom(std::string_view base) const;
+    /// That first try of openWhole made without a plan: `names`, the path below the start as
+    /// written with its names joined by "/", opened in one call from the start `base`.
+    int openAsSpelt(std::string_view base, std::string names, int flags, std::string& host);
 
     /// Finds the path one name at a time: each name exactly, then in upper case, then in the
     /// folder's listing (`matchCase`), or only exactly. A listing is kept for the run and made
@@ -110,7 +119,8 @@ private:
     /// its other names are matched from the listing instead of one look-up each.
     void noteCaseMatch(const Folder& folder, const WalkPurpose& purpose);
 
-    std::map<std::string, FolderRef> starts_;  ///< by the host directory a path starts from
+    std::map<std::string, FolderRef, std::less<>>
+        starts_;  ///< by the host directory a path starts from
     std::map<std::string, FolderRef, std::less<>> folders_;  ///< below a start, by folderKey()
     std::map<std::string, Listing> listings_;
     std::set<std::string> swept_;  ///< folders rid of stale temporary files in this run
