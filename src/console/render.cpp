@@ -2,7 +2,6 @@
 
 #include <array>
 #include <charconv>
-#include <optional>
 
 #include "base/cp437.h"
 
@@ -118,17 +117,18 @@ std::string renderAnsi(const Console& console, bool utf8, Colours colours) {
         if (width == 0) continue;
         appendCursorPosition(out, row, 1);
         const std::string_view characters = console.rowText(row);
-        if (!coloured) {
-            appendCharacters(out, characters.substr(0, static_cast<std::size_t>(width)), utf8);
-            continue;
-        }
-        // A cell's colours are written when they differ from the cell before it on the row.
-        std::optional<Cell> drawn;
-        for (int column = 1; column <= width; ++column) {
-            const Cell c = console.cell(row, column);
-            if (!drawn || !sameColours(c, *drawn)) appendSgr(out, c);
-            drawn = c;
-            appendCharacters(out, characters.substr(static_cast<std::size_t>(column - 1), 1), utf8);
+        // Each run of cells in the same colours: the colours once, then the run's characters.
+        for (int column = 1; column <= width;) {
+            const Cell first = console.cell(row, column);
+            int end = column + 1;
+            while (end <= width && (!coloured || sameColours(console.cell(row, end), first)))
+                ++end;
+            if (coloured) appendSgr(out, first);
+            appendCharacters(out,
+                             characters.substr(static_cast<std::size_t>(column - 1),
+                                               static_cast<std::size_t>(end - column)),
+                             utf8);
+            column = end;
         }
     }
     if (coloured) out += "\x1b[0m";
