@@ -46,7 +46,12 @@ LineReader openDoorSys(FileSystem& fs, std::string_view nodePath) {
 }  // namespace
 
 std::string doorSysPath(std::string_view nodePath) {
-    return std::string(nodePath) + "\\DOOR.SYS";
+    constexpr std::string_view name = "\\DOOR.SYS";
+    std::string path;
+    path.reserve(nodePath.size() + name.size());
+    path += nodePath;
+    path += name;
+    return path;
 }
 
 std::string readDoorRate(FileSystem& fs, std::string_view nodePath) {

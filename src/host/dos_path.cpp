@@ -75,17 +75,18 @@ HostPathStart startOfHostPath(std::string_view dosPath, const DriveMap& drives) 
 }
 
 std::string joinedNames(std::string_view rest) {
-    std::string joined(rest.size(), '/');  // never longer than the rest
+    std::string joined;
+    joined.resize(rest.size());  // never longer than the rest
     char* out = joined.data();
-    bool betweenNames = false;  // a separator seen since the last name's end
-    for (char c : rest) {
-        if (isSeparator(c)) {
-            betweenNames = out != joined.data();
-            continue;
-        }
-        if (betweenNames) ++out;  // over the "/" already there
-        betweenNames = false;
-        *out++ = c;
+    const char* in = rest.data();
+    const char* const end = in + rest.size();
+    for (;;) {
+        while (in < end && isSeparator(*in))
+            ++in;
+        if (in == end) break;
+        if (out != joined.data()) *out++ = '/';
+        while (in < end && !isSeparator(*in))
+            *out++ = *in++;
     }
     joined.resize(static_cast<std::size_t>(out - joined.data()));
     return joined;
