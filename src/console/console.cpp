@@ -9,8 +9,8 @@ Console::Console() {
 }
 
 void Console::clearScreen() {
-    for (int row = 1; row <= rows; ++row)
-        blankRow(row);
+    characters_.fill(' ');
+    attributes_.fill(attribute_);
     locate(1, 1);
 }
 
@@ -29,11 +29,11 @@ void Console::printText(std::string_view text) {
     // the next row.
     while (!text.empty()) {
         if (cursorColumn_ > columns) newLine();
-        const std::size_t from = static_cast<std::size_t>(cursorColumn_ - 1);
-        const std::size_t count = std::min(text.size(), columns - from);
-        const std::size_t row = static_cast<std::size_t>(cursorRow_ - 1);
-        std::copy_n(text.data(), count, characters_[row].begin() + from);
-        std::fill_n(attributes_[row].begin() + from, count, attribute_);
+        const std::size_t count =
+            std::min(text.size(), static_cast<std::size_t>(columns - cursorColumn_ + 1));
+        const std::size_t at = indexOf(cursorRow_, cursorColumn_);
+        std::copy_n(text.data(), count, characters_.begin() + at);
+        std::fill_n(attributes_.begin() + at, count, attribute_);
         cursorColumn_ += static_cast<int>(count);
         text.remove_prefix(count);
     }
@@ -44,11 +44,6 @@ void Console::printLine(std::string_view text) {
     newLine();
 }
 
-void Console::blankRow(int row) {
-    characters_[static_cast<std::size_t>(row - 1)].fill(' ');
-    attributes_[static_cast<std::size_t>(row - 1)].fill(attribute_);
-}
-
 /// Column 1 of the next row; below the last row the screen scrolls up by one.
 void Console::newLine() {
     cursorColumn_ = 1;
@@ -56,9 +51,10 @@ void Console::newLine() {
         ++cursorRow_;
         return;
     }
-    std::move(characters_.begin() + 1, characters_.end(), characters_.begin());
-    std::move(attributes_.begin() + 1, attributes_.end(), attributes_.begin());
-    blankRow(rows);
+    std::copy(characters_.begin() + columns, characters_.end(), characters_.begin());
+    std::copy(attributes_.begin() + columns, attributes_.end(), attributes_.begin());
+    std::fill(characters_.end() - columns, characters_.end(), ' ');
+    std::fill(attributes_.end() - columns, attributes_.end(), attribute_);
 }
 
 }  // namespace nodalyx

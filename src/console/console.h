@@ -53,31 +53,30 @@ public:
     void printLine(std::string_view text);
 
     Cell cell(int row, int column) const {
-        const std::size_t r = static_cast<std::size_t>(row - 1);
-        const std::size_t c = static_cast<std::size_t>(column - 1);
-        return {characters_[r][c], foregroundOf(attributes_[r][c]),
-                backgroundOf(attributes_[r][c])};
+        const std::size_t at = indexOf(row, column);
+        return {characters_[at], foregroundOf(attributes_[at]), backgroundOf(attributes_[at])};
     }
     /// The 80 characters of a row.
     std::string_view rowText(int row) const {
-        const auto& characters = characters_[static_cast<std::size_t>(row - 1)];
-        return {reinterpret_cast<const char*>(characters.data()), characters.size()};
+        return {reinterpret_cast<const char*>(characters_.data()) + indexOf(row, 1), columns};
     }
     int cursorRow() const { return cursorRow_; }
     int cursorColumn() const { return cursorColumn_; }
     int foreground() const { return foregroundOf(attribute_); }
 
 private:
-    using Row = std::array<unsigned char, columns>;
+    static constexpr std::size_t cellCount = rows * columns;
 
+    /// Where the cell on `row` in `column` lies in the planes, which hold the rows in order.
+    static std::size_t indexOf(int row, int column) {
+        return static_cast<std::size_t>((row - 1) * columns + (column - 1));
+    }
     static unsigned char foregroundOf(unsigned char attribute) { return attribute & 15; }
     static unsigned char backgroundOf(unsigned char attribute) { return (attribute >> 4) & 7; }
-    /// Row `row` (from 1) blank in the current colours.
-    void blankRow(int row);
     void newLine();
 
-    std::array<Row, rows> characters_;
-    std::array<Row, rows> attributes_;
+    std::array<unsigned char, cellCount> characters_;
+    std::array<unsigned char, cellCount> attributes_;
     int cursorRow_ = 1;
     int cursorColumn_ = 1;
     unsigned char attribute_ = color::lightGray;  ///< the current colours, as a cell keeps them

@@ -17,8 +17,13 @@ std::string_view environmentValue(const char* name) {
 }  // namespace
 
 void showFinishedScreen(const Console& console) {
-    ScreenOutput output{standardOutputIsTerminal(), localeUsesUtf8(), environmentValue("TERM"),
-                        environmentValue("NO_COLOR")};
+    ScreenOutput output;
+    output.terminal = standardOutputIsTerminal();
+    output.utf8 = localeUsesUtf8();
+    if (output.terminal) {  // only on a terminal do its kind and NO_COLOR matter
+        output.term = environmentValue("TERM");
+        output.noColor = environmentValue("NO_COLOR");
+    }
     writeStandardOutput(renderFinishedScreen(console, output));
 }
 
