@@ -103,6 +103,12 @@ void writeHeading(DisplayWriter& out, const Colours& c, std::string_view heading
     out.endLine();
 }
 
+/// A row's text written into its cell, which has the text's width.
+template <std::size_t W>
+void fill(char* at, const FixedText<W>& text) {
+    std::memcpy(at, text.view().data(), W);
+}
+
 /// A row as the file holds it with its cells blank, made once for the run: the texts between
 /// the cells are the same on every row, so a row is the pattern copied whole and its cells
 /// written over the blanks.
@@ -119,12 +125,16 @@ struct RowPattern {
         cellWidth[cells++] = width;
         bytes.append(width, ' ');
     }
-    /// The row with `texts` in its cells: each cut or filled with spaces to the cell's width.
-    void write(Bytes& out, const std::array<std::string_view, cellCount>& texts) const {
-        char* row = out.extend(bytes.size());
-        std::memcpy(row, bytes.data(), bytes.size());
-        for (std::size_t i = 0; i < cells; ++i)
-            std::memcpy(row + cellAt[i], texts[i].data(), std::min(texts[i].size(), cellWidth[i]));
+    /// The row of a node: its number cell `node` (cut to the cell's width) and its texts.
+    void write(Bytes& out, std::string_view node, const NodeRow& row) const {
+        char* at = out.extend(bytes.size());
+        std::memcpy(at, bytes.data(), bytes.size());
+        std::memcpy(at + cellAt[0], node.data(), std::min(node.size(), cellWidth[0]));
+        fill(at + cellAt[1], row.callerName);
+        fill(at + cellAt[2], row.activityText);
+        fill(at + cellAt[3], row.callsText);
+        fill(at + cellAt[4], row.modeText);
+        fill(at + cellAt[5], row.callerLocation);
     }
 };
 
@@ -175,14 +185,8 @@ RowPatterns rowPatternsOf(const Colours& c) {
 void writeRowWithLine(DisplayWriter& out, const RowPatterns& p, const RunState& state, int node) {
     const NodeRow& row = state.nodes.row(node);
     const std::string cell = nodeCell(node);
-    const std::array<std::string_view, RowPattern::cellCount> texts = {cell,
-                                                                       row.callerName.view(),
-                                                                       row.activityText.view(),
-                                                                       row.callsText.view(),
-                                                                       row.modeText.view(),
-                                                                       row.callerLocation.view()};
-    p.plain.write(out.plain, texts);
-    p.colour.write(out.colour, texts);
+    p.plain.write(out.plain, cell, row);
+    p.colour.write(out.colour, cell, row);
     const bool last = node >= state.settings.NUMNODES;
     out.plain += last ? p.plainBottom : p.plainSeparator;
     out.colour += last ? p.colourBottom : p.colourSeparator;
