@@ -65,11 +65,11 @@ public:
     int foreground() const { return foregroundOf(attribute_); }
 
 private:
-    static constexpr std::size_t cellCount = rows * columns;
+    static constexpr std::size_t cellCount = std::size_t{rows} * columns;
 
     /// Where the cell on `row` in `column` lies in the planes, which hold the rows in order.
     static std::size_t indexOf(int row, int column) {
-        return static_cast<std::size_t>((row - 1) * columns + (column - 1));
+        return static_cast<std::size_t>(row - 1) * columns + static_cast<std::size_t>(column - 1);
     }
     static unsigned char foregroundOf(unsigned char attribute) { return attribute & 15; }
     static unsigned char backgroundOf(unsigned char attribute) { return (attribute >> 4) & 7; }
