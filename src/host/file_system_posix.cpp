@@ -166,15 +166,22 @@ unsigned PosixFileSystem::newFileMode() {
     return static_cast<unsigned>(newFileMode_);
 }
 
+namespace {
+
+/// A path on a drive with no host directory: "path not found", saying how to map the drive.
+[[noreturn]] void refuseUnmappedDrive(std::string_view dosPath, std::string_view what,
+                                      char letter) {
+    const std::string drive{letter, ':'};
+    throw RunError(errc::pathNotFound, std::string(what) + " " + std::string(dosPath) + ": drive " +
+                                           drive + " is not mapped; set NODALYX_DRIVE_" + letter +
+                                           " to the host directory that holds drive " + drive);
+}
+
+}  // namespace
+
 HostPathPlan PosixFileSystem::planOf(std::string_view dosPath, std::string_view what) const {
     HostPathPlan plan = planHostPath(dosPath, drives_);
-    if (!plan.unmappedDrive.empty()) {
-        std::string letter = plan.unmappedDrive.substr(0, 1);
-        throw RunError(errc::pathNotFound,
-                       std::string(what) + " " + std::string(dosPath) + ": drive " +
-                           plan.unmappedDrive + " is not mapped; set NODALYX_DRIVE_" + letter +
-                           " to the host directory that holds drive " + plan.unmappedDrive);
-    }
+    if (!plan.unmappedDrive.empty()) refuseUnmappedDrive(dosPath, what, plan.unmappedDrive[0]);
     return plan;
 }
 
@@ -211,44 +218,36 @@ bool PosixFileSystem::findOrdinaryFile(std::string_view path, std::string* whyNo
 int PosixFileSystem::openForReading(std::string_view written, std::string& host,
                                     bool createMissing) {
     HostPathStart start = startOfHostPath(written, drives_);
-    bool exactTried = false;
-    if (start.mapped && walker_.opensAsSpeltFrom(start.base)) {
-        std::string names = joinedNames(start.rest);
-        if (!names.empty()) {
-            int fd = walker_.openAsSpelt(start.base, std::move(names), readFlags, host);
-            if (fd >= 0) return ordinaryFile(fd, written, host);
-            exactTried = errno == ENOENT;
-        }
-    }
-    return openForReading(planOf(written, "opening"), written, host, createMissing, exactTried);
+    if (!start.mapped) refuseUnmappedDrive(written, "opening", start.drive);
+    WalkPurpose purpose{"opening", written};
+    int fd = walker_.openWhole(start.base, joinedNames(start.rest), readFlags, purpose, host);
+    if (fd < 0) fd = openByWalking(planOf(written, "opening"), written, host, createMissing);
+    return ordinaryFile(fd, written, host);
 }
 
-int PosixFileSystem::openForReading(const HostPathPlan& plan, std::string_view written,
-                                    std::string& host, bool createMissing, bool exactTried) {
+int PosixFileSystem::openByWalking(const HostPathPlan& plan, std::string_view written,
+                                   std::string& host, bool createMissing) {
     WalkPurpose purpose{"opening", written};
-    int fd = walker_.openWhole(plan, readFlags, purpose, host, exactTried);
-    if (fd < 0) {
-        Found found = walker_.walk(plan, true, purpose);
-        host = found.host;
-        int folder = found.folder->fd.get();
-        if (!found.exists && createMissing) {
-            fd = sys_.openAt(folder, found.name.c_str(),
-                             readFlags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newFileMode());
-            if (fd < 0 && errno != EEXIST) {
-                // A folder with no room for another entry: "too many files", as DOS says.
-                if (errno == ENOSPC) {
-                    refuse(errc::tooManyFiles, "creating", written, host, reasonOf(ENOSPC));
-                }
-                fail(errno, "creating", written, host);
+    Found found = walker_.walk(plan, true, purpose);
+    host = found.host;
+    int folder = found.folder->fd.get();
+    int fd = -1;
+    if (!found.exists && createMissing) {
+        fd = sys_.openAt(folder, found.name.c_str(),
+                         readFlags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newFileMode());
+        if (fd < 0 && errno != EEXIST) {
+            // A folder with no room for another entry: "too many files", as DOS says.
+            if (errno == ENOSPC) {
+                refuse(errc::tooManyFiles, "creating", written, host, reasonOf(ENOSPC));
             }
-        } else if (!found.exists) {
-            fail(ENOENT, "opening", written, host);
+            fail(errno, "creating", written, host);
         }
-        if (fd < 0)
-            fd = sys_.openAt(folder, found.name.c_str(), readFlags | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) fail(errno, "opening", written, host);
+    } else if (!found.exists) {
+        fail(ENOENT, "opening", written, host);
     }
-    return ordinaryFile(fd, written, host);
+    if (fd < 0) fd = sys_.openAt(folder, found.name.c_str(), readFlags | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) fail(errno, "opening", written, host);
+    return fd;
 }
 
 int PosixFileSystem::ordinaryFile(int fd, std::string_view written, const std::string& host) {

@@ -66,10 +66,10 @@ private:
     Replacement prepare(const FileContents& file, const HostPathPlan& plan, bool matchCase);
     void putInPlace(Replacement& r, const FileContents& file);
     void takeBack(Replacement& r);
-    /// Opens a file to be read: first as spelt in one call, then by its plan.
+    /// Opens a file to be read: the whole path in one call, else one name at a time.
     int openForReading(std::string_view written, std::string& host, bool createMissing);
-    int openForReading(const HostPathPlan& plan, std::string_view written, std::string& host,
-                       bool createMissing, bool exactTried);
+    int openByWalking(const HostPathPlan& plan, std::string_view written, std::string& host,
+                      bool createMissing);
     /// `fd` when it is an ordinary file; closes it and throws otherwise.
     int ordinaryFile(int fd, std::string_view written, const std::string& host);
 

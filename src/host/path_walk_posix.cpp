@@ -9,6 +9,8 @@
 #include <linux/openat2.h>
 #endif
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -45,6 +47,22 @@ std::string joinComponents(const std::vector<std::string>& components, std::size
         joined += components[i];
     }
     return joined;
+}
+
+/// Writes the key of the folder `names` (joined by "/") lead to from the start `base` into
+/// `key`, which has room for keySize(): the names each followed by a line feed, as folderKey
+/// of a plan.
+constexpr std::size_t keySize(std::string_view base, std::string_view names) {
+    return 3 + base.size() + names.size();
+}
+
+void writeFolderKey(char* key, std::string_view base, std::string_view names, bool matchCase) {
+    *key++ = matchCase ? 'c' : 'e';
+    key = std::copy(base.begin(), base.end(), key);
+    *key++ = '\n';
+    for (char c : names)
+        *key++ = c == '/' ? '\n' : c;
+    *key = '\n';
 }
 
 /// The key under which the folder reached by the first `depth` components of a plan is kept.
@@ -171,77 +189,83 @@ std::shared_ptr<Folder> makeFolder(int fd, std::string host) {
 
 }  // namespace
 
-bool PathWalker::opensAsSpeltFrom(std::string_view base) const {
-    if (!folders_.empty()) return false;
-    auto kept = starts_.find(base);
-    return kept != starts_.end() && kept->second->caseMatches < 2;
-}
-
-int PathWalker::openAsSpelt(std::string_view base, std::string names, int flags,
-                            std::string& host) {
-    const Folder& start = *starts_.find(base)->second;
-    int fd = openWholeAt(start.fd.get(), names, flags);
-    if (fd >= 0) host = join(start.host, std::move(names));
-    return fd;
-}
-
-int PathWalker::openWhole(const HostPathPlan& plan, int flags, const WalkPurpose& purpose,
-                          std::string& host, bool exactTried) {
-    std::size_t n = plan.components.size();
-    if (n == 0) return -1;
-    std::size_t depth = n - 1;
+int PathWalker::openWhole(std::string_view base, std::string names, int flags,
+                          const WalkPurpose& purpose, std::string& host) {
+    if (names.empty()) return -1;
     // Only folders below a start are looked for here (starts are kept apart).
-    const FolderRef* kept = deepestKept(plan, depth, true);
-    const Folder& folder = kept != nullptr ? **kept : *start(plan, purpose);
+    std::size_t from = 0;  // where the names below the folder begin
+    const Folder* folder = folders_.empty() ? nullptr : deepestKept(base, names, from);
+    if (folder == nullptr) folder = start(base, purpose).get();
+    const std::string_view below = std::string_view(names).substr(from);
+    const std::size_t firstEnd = std::min(below.find('/'), below.size());
+    const std::string_view after = below.substr(firstEnd);  // "" or "/" and the names after
     // The path from the folder on, with its first name spelt `first`.
     auto within = [&](std::string_view first) {
-        std::size_t size = first.size();
-        for (std::size_t i = depth + 1; i < n; ++i)
-            size += 1 + plan.components[i].size();
         std::string path;
-        path.reserve(size);
+        path.reserve(first.size() + after.size());
         path += first;
-        for (std::size_t i = depth + 1; i < n; ++i) {
-            path += '/';
-            path += plan.components[i];
-        }
+        path += after;
         return path;
     };
-    const std::string* first = &plan.components[depth];
-    // In a folder already listed, the first name is matched from the listing.
-    std::optional<std::string> match = matchInListing(folder, *first);
-    if (match) {
-        if (match->empty()) return -1;
-        first = &*match;
-    }
-    int fd = -1;
     // Where names have been found only in another case, the exact spelling is not tried first
-    // for the whole path.
-    bool exactLikely = folder.caseMatches < 2;
-    if (exactLikely && !exactTried) {
-        std::string path = within(*first);
-        fd = openWholeAt(folder.fd.get(), path, flags);
+    // for the whole path; such a folder may have been listed, and then its listing names the
+    // first name.
+    const bool exactLikely = folder->caseMatches < 2;
+    if (exactLikely) {
+        // From the start, the path is the names themselves.
+        std::string path = from == 0 ? std::string() : within(below.substr(0, firstEnd));
+        int fd = openWholeAt(folder->fd.get(), from == 0 ? names : path, flags);
         if (fd >= 0 || errno != ENOENT) {
-            host = join(folder.host, std::move(path));
+            host = join(folder->host, from == 0 ? std::move(names) : std::move(path));
             return fd;
         }
     }
+    std::string first(below.substr(0, firstEnd));
+    if (std::optional<std::string> match = matchInListing(*folder, first)) {
+        if (match->empty()) return -1;
+        first = std::move(*match);
+    }
     // The first name in upper case, when no such name exists exactly; the rest as written.
-    std::string upper = asciiUpperCase(*first);
-    if (upper == *first) return -1;
-    if (!exactLikely || depth + 1 < n) {
+    std::string upper = asciiUpperCase(first);
+    if (upper == first) return -1;
+    if (!exactLikely || !after.empty()) {
         struct stat st {};
-        if (::fstatat(folder.fd.get(), first->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+        if (::fstatat(folder->fd.get(), first.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
             errno != ENOENT) {
             return -1;
         }
     }
     std::string path = within(upper);
-    fd = openWholeAt(folder.fd.get(), path, flags);
+    int fd = openWholeAt(folder->fd.get(), path, flags);
     if (fd < 0) return -1;
-    noteCaseMatch(folder, purpose);
-    host = join(folder.host, std::move(path));
+    noteCaseMatch(*folder, purpose);
+    host = join(folder->host, std::move(path));
     return fd;
+}
+
+const Folder* PathWalker::deepestKept(std::string_view base, const std::string& names,
+                                      std::size_t& from) {
+    std::size_t end = names.rfind('/');
+    if (folders_.empty() || end == std::string::npos) return nullptr;
+    // The keys of the folders on the way are the starts of this one, a name ending at each
+    // separator. Most keys fit on the stack.
+    std::array<char, 256> room;
+    std::string large;
+    const std::size_t size = keySize(base, names);
+    if (size > room.size()) large.resize(size);
+    char* key = size > room.size() ? large.data() : room.data();
+    writeFolderKey(key, base, names, true);
+    const std::size_t namesAt = size - names.size() - 1;
+    for (;;) {
+        auto kept = folders_.find(std::string_view(key, namesAt + end + 1));
+        if (kept != folders_.end()) {
+            from = end + 1;
+            return kept->second.get();
+        }
+        if (end == 0) return nullptr;
+        end = names.rfind('/', end - 1);
+        if (end == std::string::npos) return nullptr;
+    }
 }
 
 const FolderRef* PathWalker::deepestKept(const HostPathPlan& plan, std::size_t& depth,
@@ -262,17 +286,22 @@ const FolderRef* PathWalker::deepestKept(const HostPathPlan& plan, std::size_t& 
 }
 
 const FolderRef& PathWalker::start(const HostPathPlan& plan, const WalkPurpose& purpose) {
-    auto kept = starts_.find(plan.base);
+    return start(std::string_view(plan.base), purpose);
+}
+
+const FolderRef& PathWalker::start(std::string_view base, const WalkPurpose& purpose) {
+    auto kept = starts_.find(base);
     if (kept != starts_.end()) return kept->second;
+    std::string path(base);
     FolderRef folder;
-    if (plan.base.empty()) {
+    if (path.empty()) {
         folder = makeFolder(AT_FDCWD, "");
     } else {
-        int fd = ::open(plan.base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) fail(errno, purpose.what, purpose.written, plan.base, false);
-        folder = makeFolder(fd, plan.base);
+        int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) fail(errno, purpose.what, purpose.written, path, false);
+        folder = makeFolder(fd, path);
     }
-    return starts_.emplace(plan.base, std::move(folder)).first->second;
+    return starts_.emplace(std::move(path), std::move(folder)).first->second;
 }
 
 Found PathWalker::walk(const HostPathPlan& plan, bool matchCase, const WalkPurpose& purpose) {

@@ -50,21 +50,13 @@ struct WalkPurpose {
 class PathWalker {
 public:
     /// Opens the whole path in one call that refuses to pass through any link, with `flags`
-    /// (O_NOFOLLOW and O_CLOEXEC added), from the deepest folder of it found before; when the
-    /// first name there is missing, its upper-case spelling with the rest. -1 when that is not
-    /// possible, and the caller walks. `host` receives the host path opened.
+    /// (O_NOFOLLOW and O_CLOEXEC added), from the deepest folder of it found before, else from
+    /// its start `base`; when the first name there is missing, its upper-case spelling with
+    /// the rest. `names` is the path below the start, its names joined by "/". -1 when that is
+    /// not possible, and the caller walks. `host` receives the host path opened.
     /// Throws only when the start of the path cannot be opened.
-    /// `exactTried`: openAsSpelt has just found nothing at the path as spelt (ENOENT).
-    int openWhole(const HostPathPlan& plan, int flags, const WalkPurpose& purpose,
-                  std::string& host, bool exactTried = false);
-
-    /// Whether openWhole of a path from the start `base` would begin with the whole path as
-    /// spelt, from that start: the start has been opened, no folder below a start is kept,
-    /// and none of the start's names has been found only in another case.
-    bool opensAsSpeltFrom(std::string_view base) const;
-    /// That first try of openWhole made without a plan: `names`, the path below the start as
-    /// written with its names joined by "/", opened in one call from the start `base`.
-    int openAsSpelt(std::string_view base, std::string names, int flags, std::string& host);
+    int openWhole(std::string_view base, std::string names, int flags, const WalkPurpose& purpose,
+                  std::string& host);
 
     /// Finds the path one name at a time: each name exactly, then in upper case, then in the
     /// folder's listing (`matchCase`), or only exactly. A listing is kept for the run and made
@@ -97,6 +89,10 @@ private:
     };
 
     const FolderRef& start(const HostPathPlan& plan, const WalkPurpose& purpose);
+    const FolderRef& start(std::string_view base, const WalkPurpose& purpose);
+    /// The deepest folder kept on the way to the last of `names` (joined by "/") from the
+    /// start `base`, and in `from` where the names below it begin; null when none is kept.
+    const Folder* deepestKept(std::string_view base, const std::string& names, std::size_t& from);
     /// The deepest folder kept on the way to a plan's last name, no deeper than `depth`
     /// components below the start; `depth` becomes its depth, 0 when none is kept.
     const FolderRef* deepestKept(const HostPathPlan& plan, std::size_t& depth, bool matchCase);
