@@ -59,11 +59,11 @@ public:
         put(text);
     }
     void endLine() { put(crlf); }
-    /// Room for `rows` rows at once: each row with the line under it is three lines of 82
-    /// bytes, and the colour file adds a few sequences to each. A guess, not a limit.
-    void reserveRows(std::size_t rows) {
-        plain.reserve(1024 + rows * 256);
-        colour.reserve(1536 + rows * 384);
+    /// Room for the head, `rows` rows of `plainRow` and `colourRow` bytes each with the line
+    /// under them, and the tail. A guess, not a limit: the head and the tail are a few lines.
+    void reserveRows(std::size_t rows, std::size_t plainRow, std::size_t colourRow) {
+        plain.reserve(1024 + rows * plainRow);
+        colour.reserve(1536 + rows * colourRow);
     }
 
     Bytes plain;
@@ -243,7 +243,9 @@ DisplayFiles buildDisplayFiles(const RunState& state) {
     const float numNodes = state.settings.NUMNODES;
     out.reserveRows(numNodes >= 1
                         ? static_cast<std::size_t>(std::min(numNodes, static_cast<float>(maxNodes)))
-                        : 0);
+                        : 0,
+                    patterns.plain.bytes.size() + patterns.plainSeparator.size(),
+                    patterns.colour.bytes.size() + patterns.colourSeparator.size());
     writeHead(out, c, state.settings);
     for (int n = 1; n <= state.settings.NUMNODES; ++n)
         writeRowWithLine(out, patterns, state, n);
