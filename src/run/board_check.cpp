@@ -67,6 +67,14 @@ private:
             list.push_back(n);
         return list;
     }
+    /// The nodes whose runs the check stands for: the one named, else every node.
+    std::vector<float> checkedNodes() const {
+        if (node_) return {commandNode_};
+        std::vector<float> list;
+        for (int n : nodes())
+            list.push_back(static_cast<float>(n));
+        return list;
+    }
     std::string hostNote(std::string_view path) {
         try {
             return " (host path " + shownText(fs_.hostPathOf(path)) + ")";
@@ -186,14 +194,7 @@ void BoardChecker::checkDisplayPath() {
             "DISPPATH " + shownText(folder) + " is not writable for this user" + hostNote(folder) +
                 ": a run cannot write the display files");
     }
-    std::vector<float> displayed;
-    if (node_) {
-        displayed.push_back(commandNode_);
-    } else {
-        for (int n : nodes())
-            displayed.push_back(static_cast<float>(n));
-    }
-    for (float n : displayed) {
+    for (float n : checkedNodes()) {
         for (std::string_view kind : {".bbs", ".clr"}) {
             std::string file = display + "\\sfnod" + nodeText(n) + std::string(kind);
             checkCaseVariants(file, line);
@@ -266,14 +267,7 @@ void BoardChecker::checkDoorSys(int node, int linesNeeded, Severity severity,
 
 /// What no rule above foresaw: each run the check stands for, made on a read-only view.
 void BoardChecker::tryTheRuns(std::string_view configPath) {
-    std::vector<float> runs;
-    if (node_) {
-        runs.push_back(commandNode_);
-    } else {
-        for (int n : nodes())
-            runs.push_back(static_cast<float>(n));
-    }
-    for (float n : runs) {
+    for (float n : checkedNodes()) {
         Console scratch;
         Preview preview = previewNode(configPath, n, fs_, scratch);
         if (preview.outcome.exitStatus == Outcome::written) continue;
