@@ -49,36 +49,28 @@ std::string joinComponents(const std::vector<std::string>& components, std::size
     return joined;
 }
 
-/// Writes the key of the folder `names` (joined by "/") lead to from the start `base` into
-/// `key`, which has room for keySize(): the names each followed by a line feed, as folderKey
-/// of a plan.
+/// The key under which the folder that `names` (joined by "/") lead to from the start `base`
+/// is kept: each name followed by a line feed. The key of a folder on the way is the start of
+/// it, up to a line feed. keySize() is its length, writeFolderKey() writes it.
 constexpr std::size_t keySize(std::string_view base, std::string_view names) {
-    return 3 + base.size() + names.size();
+    return 2 + base.size() + (names.empty() ? 0 : names.size() + 1);
 }
 
 void writeFolderKey(char* key, std::string_view base, std::string_view names, bool matchCase) {
     *key++ = matchCase ? 'c' : 'e';
     key = std::copy(base.begin(), base.end(), key);
     *key++ = '\n';
+    if (names.empty()) return;
     for (char c : names)
         *key++ = c == '/' ? '\n' : c;
     *key = '\n';
 }
 
-/// The key under which the folder reached by the first `depth` components of a plan is kept.
+/// The key of the folder reached by the first `depth` components of a plan.
 std::string folderKey(const HostPathPlan& plan, std::size_t depth, bool matchCase) {
-    std::size_t size = 2 + plan.base.size();
-    for (std::size_t i = 0; i < depth; ++i)
-        size += plan.components[i].size() + 1;
-    std::string key;
-    key.reserve(size);
-    key += matchCase ? 'c' : 'e';
-    key += plan.base;
-    key += '\n';
-    for (std::size_t i = 0; i < depth; ++i) {
-        key += plan.components[i];
-        key += '\n';
-    }
+    const std::string names = joinComponents(plan.components, 0, depth);
+    std::string key(keySize(plan.base, names), '\0');
+    writeFolderKey(key.data(), plan.base, names, matchCase);
     return key;
 }
 
@@ -194,8 +186,8 @@ int PathWalker::openWhole(std::string_view base, std::string names, int flags,
     if (names.empty()) return -1;
     // Only folders below a start are looked for here (starts are kept apart).
     std::size_t from = 0;  // where the names below the folder begin
-    const Folder* folder = folders_.empty() ? nullptr : deepestKept(base, names, from);
-    if (folder == nullptr) folder = start(base, purpose).get();
+    const FolderRef* kept = folders_.empty() ? nullptr : deepestKept(base, names, true, from);
+    const Folder* folder = (kept != nullptr ? *kept : start(base, purpose)).get();
     const std::string_view below = std::string_view(names).substr(from);
     const std::size_t firstEnd = std::min(below.find('/'), below.size());
     const std::string_view after = below.substr(firstEnd);  // "" or "/" and the names after
@@ -243,8 +235,8 @@ int PathWalker::openWhole(std::string_view base, std::string names, int flags,
     return fd;
 }
 
-const Folder* PathWalker::deepestKept(std::string_view base, const std::string& names,
-                                      std::size_t& from) {
+const FolderRef* PathWalker::deepestKept(std::string_view base, const std::string& names,
+                                         bool matchCase, std::size_t& from) {
     std::size_t end = names.rfind('/');
     if (folders_.empty() || end == std::string::npos) return nullptr;
     // The keys of the folders on the way are the starts of this one, a name ending at each
@@ -254,35 +246,18 @@ const Folder* PathWalker::deepestKept(std::string_view base, const std::string& 
     const std::size_t size = keySize(base, names);
     if (size > room.size()) large.resize(size);
     char* key = size > room.size() ? large.data() : room.data();
-    writeFolderKey(key, base, names, true);
+    writeFolderKey(key, base, names, matchCase);
     const std::size_t namesAt = size - names.size() - 1;
     for (;;) {
         auto kept = folders_.find(std::string_view(key, namesAt + end + 1));
         if (kept != folders_.end()) {
             from = end + 1;
-            return kept->second.get();
+            return &kept->second;
         }
         if (end == 0) return nullptr;
         end = names.rfind('/', end - 1);
         if (end == std::string::npos) return nullptr;
     }
-}
-
-const FolderRef* PathWalker::deepestKept(const HostPathPlan& plan, std::size_t& depth,
-                                         bool matchCase) {
-    if (folders_.empty() || depth == 0) {
-        depth = 0;
-        return nullptr;
-    }
-    // The key of a shallower folder is the start of the deepest one's.
-    const std::string key = folderKey(plan, depth, matchCase);
-    std::size_t length = key.size();
-    for (; depth > 0; --depth) {
-        auto kept = folders_.find(std::string_view(key).substr(0, length));
-        if (kept != folders_.end()) return &kept->second;
-        length -= plan.components[depth - 1].size() + 1;
-    }
-    return nullptr;
 }
 
 const FolderRef& PathWalker::start(const HostPathPlan& plan, const WalkPurpose& purpose) {
@@ -307,9 +282,13 @@ const FolderRef& PathWalker::start(std::string_view base, const WalkPurpose& pur
 Found PathWalker::walk(const HostPathPlan& plan, bool matchCase, const WalkPurpose& purpose) {
     std::size_t n = plan.components.size();
     std::size_t folders = n == 0 ? 0 : n - 1;
-    std::size_t depth = folders;
-    const FolderRef* kept = deepestKept(plan, depth, matchCase);
+    const std::string names = joinComponents(plan.components, 0, n);
+    std::size_t from = 0;
+    const FolderRef* kept = deepestKept(plan.base, names, matchCase, from);
     FolderRef folder = kept != nullptr ? *kept : start(plan, purpose);
+    // The components of the kept folder: its names, each followed by a separator.
+    std::size_t depth = static_cast<std::size_t>(
+        std::count(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(from), '/'));
     if (depth + 1 < folders) {  // one folder more is the look-up below
         std::string rest = joinComponents(plan.components, depth, folders);
         int fd = openWholeAt(folder->fd.get(), rest, O_PATH | O_DIRECTORY);

@@ -92,10 +92,8 @@ private:
     const FolderRef& start(std::string_view base, const WalkPurpose& purpose);
     /// The deepest folder kept on the way to the last of `names` (joined by "/") from the
     /// start `base`, and in `from` where the names below it begin; null when none is kept.
-    const Folder* deepestKept(std::string_view base, const std::string& names, std::size_t& from);
-    /// The deepest folder kept on the way to a plan's last name, no deeper than `depth`
-    /// components below the start; `depth` becomes its depth, 0 when none is kept.
-    const FolderRef* deepestKept(const HostPathPlan& plan, std::size_t& depth, bool matchCase);
+    const FolderRef* deepestKept(std::string_view base, const std::string& names, bool matchCase,
+                                 std::size_t& from);
     /// The folder `name` in `folder`, or nullptr when there is none.
     FolderRef enter(const FolderRef& folder, const std::string& name, bool matchCase,
                     const WalkPurpose& purpose, int depth);
