@@ -2,6 +2,8 @@
 
 #include "base/ascii.h"
 
+#include <algorithm>
+
 namespace nodalyx {
 
 namespace {
@@ -77,18 +79,13 @@ HostPathStart startOfHostPath(std::string_view dosPath, const DriveMap& drives) 
 std::string joinedNames(std::string_view rest) {
     std::string joined;
     joined.resize(rest.size());  // never longer than the rest
-    char* out = joined.data();
-    const char* in = rest.data();
-    const char* const end = in + rest.size();
-    for (;;) {
-        while (in < end && isSeparator(*in))
-            ++in;
-        if (in == end) break;
-        if (out != joined.data()) *out++ = '/';
-        while (in < end && !isSeparator(*in))
-            *out++ = *in++;
-    }
-    joined.resize(static_cast<std::size_t>(out - joined.data()));
+    char* const begin = joined.data();
+    char* out = begin;
+    forEachName(rest, isSeparator, [&](std::string_view name) {
+        if (out != begin) *out++ = '/';
+        out = std::copy(name.begin(), name.end(), out);
+    });
+    joined.resize(static_cast<std::size_t>(out - begin));
     return joined;
 }
 
