@@ -103,6 +103,8 @@ void writeHeading(DisplayWriter& out, const Colours& c, std::string_view heading
     out.endLine();
 }
 
+constexpr std::size_t nodeCellWidth = 6;
+
 /// A row's text written into its cell, which has the text's width.
 template <std::size_t W>
 void fill(char* at, const FixedText<W>& text) {
@@ -116,20 +118,18 @@ struct RowPattern {
     static constexpr std::size_t cellCount = 6;
     std::string bytes;
     std::array<std::size_t, cellCount> cellAt{};
-    std::array<std::size_t, cellCount> cellWidth{};
     std::size_t cells = 0;
 
     void text(std::string_view t) { bytes += t; }
     void cell(std::size_t width) {
-        cellAt[cells] = bytes.size();
-        cellWidth[cells++] = width;
+        cellAt[cells++] = bytes.size();
         bytes.append(width, ' ');
     }
     /// The row of a node: its number cell `node` (cut to the cell's width) and its texts.
     void write(Bytes& out, std::string_view node, const NodeRow& row) const {
         char* at = out.extend(bytes.size());
         std::memcpy(at, bytes.data(), bytes.size());
-        std::memcpy(at + cellAt[0], node.data(), std::min(node.size(), cellWidth[0]));
+        std::memcpy(at + cellAt[0], node.data(), std::min(node.size(), nodeCellWidth));
         fill(at + cellAt[1], row.callerName);
         fill(at + cellAt[2], row.activityText);
         fill(at + cellAt[3], row.callsText);
@@ -145,8 +145,6 @@ struct RowPatterns {
     RowPattern plain, colour;
     std::string plainSeparator, colourSeparator, plainBottom, colourBottom;
 };
-
-constexpr std::size_t nodeCellWidth = 6;
 
 RowPatterns rowPatternsOf(const Colours& c) {
     RowPatterns p;
