@@ -103,8 +103,6 @@ void writeHeading(DisplayWriter& out, const Colours& c, std::string_view heading
     out.endLine();
 }
 
-constexpr std::size_t nodeCellWidth = 6;
-
 /// A row's text written into its cell, which has the text's width.
 template <std::size_t W>
 void fill(char* at, const FixedText<W>& text) {

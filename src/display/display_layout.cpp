@@ -9,7 +9,6 @@ namespace nodalyx {
 
 namespace {
 constexpr int titleWidth = 47;
-constexpr std::size_t nodeCellWidth = 6;
 }  // namespace
 
 std::string_view boardTitle(const Settings& settings) {

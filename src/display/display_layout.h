@@ -1,6 +1,7 @@
 // The layout pieces of the display files: the title, its indent and the last column's heading.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,10 @@ std::uint64_t boardTitleLength(const Settings& settings);
 /// that is negative. `length` is the title's length as written when only part of it is kept.
 int titleIndent(std::string_view title, std::uint64_t length = 0);
 
-/// The node number cell of a row, 6 characters ("   7  ", "  12  ").
+/// The width of a row's node number cell.
+constexpr std::size_t nodeCellWidth = 6;
+
+/// The node number cell of a row, nodeCellWidth characters ("   7  ", "  12  ").
 std::string nodeCell(int node);
 
 /// The node number in the display file names: its number text without the leading space.
