@@ -34,6 +34,13 @@ public:
     /// Fills `out` with the bytes at `offset`; bytes past the end of the file read as 0.
     /// Throws RunError on failure.
     virtual void read(std::uint64_t offset, std::span<unsigned char> out) = 0;
+    /// Says that the records of `length` bytes at `offsets` are about to be read: a file may
+    /// read them now, in fewer reads. read() answers for each as before, its failure or a lock
+    /// on its bytes reported when that record is read. Nothing here fails.
+    virtual void readAhead(std::span<const std::uint64_t> offsets, std::size_t length) {
+        (void)offsets;
+        (void)length;
+    }
 };
 
 /// One file to be written whole: its path (in DOS terms, or a host path for replaceHostFiles)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,8 @@ namespace nodalyx {
 namespace {
 
 constexpr int readFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
+/// The most a record file reads ahead of its records' use.
+constexpr std::size_t maxReadAhead = std::size_t{1} << 20;
 
 /// Whether another process holds a lock over exactly these bytes that conflicts with reading
 /// (`lockType` F_RDLCK) or with writing (F_WRLCK). Locks elsewhere in the file do not count:
@@ -92,11 +95,47 @@ private:
     Known blockFree_ = unknown;
 };
 
+/// Part of a record file read ahead of its records' use: read at once, asked about locks once.
+struct ReadAheadSpan {
+    std::uint64_t start = 0;  ///< where in the file it begins
+    std::size_t length = 0;   ///< how many bytes it covers
+    std::size_t at = 0;       ///< where in the read-ahead bytes it is
+    std::size_t got = 0;      ///< how many were read: fewer at the end of the file
+    int error = 0;            ///< the errno of a failed read, reported with each record's read
+    bool lockFree = false;    ///< no lock refuses reading any of the bytes got
+};
+
+/// The spans that hold the records of `length` bytes at `offsets`: records at most one record
+/// apart share a span, so that a read never takes in much more than the records asked for.
+std::vector<ReadAheadSpan> spansOf(std::span<const std::uint64_t> offsets, std::size_t length) {
+    std::vector<std::uint64_t> starts(offsets.begin(), offsets.end());
+    std::sort(starts.begin(), starts.end());
+    std::vector<ReadAheadSpan> spans;
+    std::size_t total = 0;
+    for (std::uint64_t start : starts) {
+        if (total >= maxReadAhead) break;  // the records after these are read one by one
+        if (!spans.empty() && start <= spans.back().start + spans.back().length + length) {
+            ReadAheadSpan& last = spans.back();
+            const std::size_t end = static_cast<std::size_t>(start - last.start) + length;
+            total += end > last.length ? end - last.length : 0;
+            last.length = std::max(last.length, end);
+        } else {
+            spans.push_back({start, length, total});
+            total += length;
+        }
+    }
+    return spans;
+}
+
 class PosixRecordFile : public RecordFile {
 public:
     PosixRecordFile(SystemCalls& sys, int fd, std::string written, std::string host)
         : sys_(sys), fd_(fd), written_(std::move(written)), host_(std::move(host)) {}
     void read(std::uint64_t offset, std::span<unsigned char> out) override {
+        if (const ReadAheadSpan* span = spanHolding(offset, out.size())) {
+            serve(*span, offset, out);
+            return;
+        }
         std::size_t got = 0;
         while (got < out.size()) {
             ssize_t n = sys_.pread(fd_.get(), out.data() + got, out.size() - got,
@@ -111,12 +150,55 @@ public:
         }
         std::fill(out.begin() + static_cast<std::ptrdiff_t>(got), out.end(), 0);
     }
+    void readAhead(std::span<const std::uint64_t> offsets, std::size_t length) override {
+        spans_ = spansOf(offsets, length);
+        if (spans_.empty()) return;
+        bytes_ = std::make_unique_for_overwrite<unsigned char[]>(spans_.back().at +
+                                                                 spans_.back().length);
+        for (ReadAheadSpan& span : spans_)
+            fill(span);
+    }
 
 private:
+    void fill(ReadAheadSpan& span) {
+        unsigned char* into = bytes_.get() + span.at;
+        while (span.got < span.length) {
+            ssize_t n = sys_.pread(fd_.get(), into + span.got, span.length - span.got,
+                                   static_cast<off_t>(span.start + span.got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                span.error = errno;
+                return;
+            }
+            if (n == 0) break;
+            span.got += static_cast<std::size_t>(n);
+        }
+        span.lockFree = !conflictingLock(fd_.get(), F_RDLCK, span.start, span.got);
+    }
+    const ReadAheadSpan* spanHolding(std::uint64_t offset, std::size_t length) const {
+        for (const ReadAheadSpan& span : spans_) {
+            if (offset >= span.start && offset - span.start + length <= span.length) return &span;
+        }
+        return nullptr;
+    }
+    /// A record's read from a span read ahead: what a read of its own would have given.
+    void serve(const ReadAheadSpan& span, std::uint64_t offset, std::span<unsigned char> out) {
+        if (span.error != 0) fail(span.error, "reading", written_, host_);
+        const auto within = static_cast<std::size_t>(offset - span.start);
+        const std::size_t got = span.got > within ? std::min(out.size(), span.got - within) : 0;
+        std::copy_n(bytes_.get() + span.at + within, got, out.begin());
+        std::fill(out.begin() + static_cast<std::ptrdiff_t>(got), out.end(), 0);
+        if (!span.lockFree && conflictingLock(fd_.get(), F_RDLCK, offset, got)) {
+            failLocked("reading", written_, host_);
+        }
+    }
+
     SystemCalls& sys_;
     FileDescriptor fd_;
     std::string written_;
     std::string host_;
+    std::vector<ReadAheadSpan> spans_;
+    std::unique_ptr<unsigned char[]> bytes_;
 };
 
 void writeAll(SystemCalls& sys, int fd, const std::string& bytes, std::string_view written,

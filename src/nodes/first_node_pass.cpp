@@ -3,6 +3,10 @@
 #include "nodes/node_case.h"
 #include "nodes/node_passes.h"
 
+#include <array>
+#include <cstdint>
+#include <span>
+
 namespace nodalyx {
 
 void readUserRecord(RecordFile& users, NodeRow& row, std::int16_t userIndex) {
@@ -21,11 +25,32 @@ void readUserRecord(RecordFile& users, NodeRow& row, std::int16_t userIndex) {
     row.callCount = record.callCount;
 }
 
+namespace {
+
+/// Tells the user file which records the pass is going to read: those of the visible callers
+/// whose index has a record.
+void announceUserReads(RecordFile& users, const RunState& state, const RowRules& rules) {
+    std::array<std::uint64_t, maxNodes> offsets;
+    std::size_t count = 0;
+    for (int n = 1; n <= state.settings.NUMNODES && n <= maxNodes; ++n) {
+        const NodeRow& row = state.nodes.row(n);
+        if (row.userIndex < userFile::largestRecordNumber &&
+            nodeCaseOf(row.userIndex, n, state.commandNode, rules.hiddenIndex) ==
+                NodeCase::visibleCaller) {
+            offsets[count++] = userRecordOffset(row.userIndex);
+        }
+    }
+    users.readAhead(std::span(offsets.data(), count), userFile::recordLength);
+}
+
+}  // namespace
+
 void firstNodePass(FileSystem& fs, RunState& state, int* reached) {
     if (reached != nullptr) *reached = 0;
     auto users = fs.openRecordFile(userFilePath(state.settings.WORKPATH));
     const float numNodes = state.settings.NUMNODES;
     const RowRules rules = rowRulesOf(state.settings);
+    announceUserReads(*users, state, rules);
     for (int n = 1; n <= numNodes; ++n) {
         if (reached != nullptr) *reached = n;
         NodeRow& row = state.nodes.row(n);

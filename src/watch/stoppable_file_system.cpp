@@ -30,6 +30,9 @@ public:
         fs_.checkForStop();
         file_->read(offset, out);
     }
+    void readAhead(std::span<const std::uint64_t> offsets, std::size_t length) override {
+        file_->readAhead(offsets, length);
+    }
 
 private:
     std::unique_ptr<RecordFile> file_;

@@ -189,6 +189,53 @@ TEST_F(PosixFileSystemTest, LocksOnBytesReadAheadButNeverUsedDoNotCount) {
     EXPECT_TRUE(lines.atEnd());
 }
 
+TEST_F(PosixFileSystemTest, RecordsReadAheadAnswerAsTheirOwnReadsWould) {
+    // Ten 4-byte records, each its number four times; the last is cut short by two bytes.
+    std::string bytes;
+    for (char r = 0; r < 10; ++r)
+        bytes += std::string(4, r);
+    bytes.resize(38);
+    std::string users = dir.write("SF/sfusers.dat", bytes);
+    HeldLock recordOne(users, F_WRLCK, 4, 4);
+    HeldLock recordFive(users, F_WRLCK, 20, 4);
+    int reads = 0;
+    fs.systemCalls().setFaultInjector([&](std::string_view call) {
+        reads += call == "pread" ? 1 : 0;
+        return 0;
+    });
+    auto file = fs.openRecordFile("D:\\SF\\sfusers.dat");
+    const std::uint64_t offsets[] = {36, 0, 8, 16, 32, 8};
+    file->readAhead(offsets, 4);
+    // Records 0 to 4 (one record apart at most), then records 8 and 9 and the end of the file.
+    EXPECT_EQ(reads, 3);
+
+    std::array<unsigned char, 4> record{};
+    auto recordAt = [&](std::uint64_t offset) {
+        record.fill(0xAA);
+        file->read(offset, record);
+        return record;
+    };
+    using Record = std::array<unsigned char, 4>;
+    EXPECT_EQ(recordAt(0), (Record{0, 0, 0, 0}));  // record 1's lock is not on these bytes
+    EXPECT_EQ(recordAt(8), (Record{2, 2, 2, 2}));
+    EXPECT_EQ(recordAt(16), (Record{4, 4, 4, 4}));
+    EXPECT_EQ(recordAt(36), (Record{9, 9, 0, 0}));  // past the end reads as zeros
+    EXPECT_EQ(codeOf([&] { recordAt(4); }), 70);    // read along, but locked
+    EXPECT_EQ(reads, 3);
+    EXPECT_EQ(codeOf([&] { recordAt(20); }), 70);  // not read ahead: read on its own
+    EXPECT_EQ(recordAt(24), (Record{6, 6, 6, 6}));
+    EXPECT_EQ(reads, 5);
+
+    // A read ahead that fails is the failure of each record's read; other records still read.
+    fs.systemCalls().setFaultInjector(
+        [&](std::string_view call) { return call == "pread" && reads++ == 5 ? EIO : 0; });
+    auto failing = fs.openRecordFile("D:\\SF\\sfusers.dat");
+    const std::uint64_t first[] = {0};
+    failing->readAhead(first, 4);
+    EXPECT_EQ(codeOf([&] { failing->read(0, record); }), 57);  // device I/O error
+    EXPECT_EQ(codeOf([&] { failing->read(24, record); }), 0);
+}
+
 TEST_F(PosixFileSystemTest, ReplacesFilesWholeKeepingTheirNames) {
     dir.write("DISPLAY/SFNOD1.BBS", std::string(500, 'o'));
     std::vector<FileContents> files = {{"D:\\DISPLAY\\sfnod1.bbs", "new plain"},
