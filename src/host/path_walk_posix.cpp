@@ -29,13 +29,18 @@ constexpr std::string_view temporaryPrefix = ".nodalyx-";
 constexpr std::size_t temporaryNameLength = temporaryPrefix.size() + 6;
 constexpr time_t staleSeconds = time_t{10} * 60;
 
+/// Appends `folder` and `name` joined by "/" to `into`.
+void appendJoined(std::string& into, std::string_view folder, std::string_view name) {
+    into += folder;
+    if (!folder.empty() && folder.back() != '/') into += '/';
+    into += name;
+}
+
 std::string join(const std::string& folder, std::string name) {
     if (folder.empty()) return name;
     std::string path;
     path.reserve(folder.size() + 1 + name.size());
-    path += folder;
-    if (folder.back() != '/') path += '/';
-    path += name;
+    appendJoined(path, folder, name);
     return path;
 }
 
@@ -231,14 +236,29 @@ int PathWalker::openWhole(std::string_view base, std::string names, int flags,
     int fd = openWholeAt(folder->fd.get(), path, flags);
     if (fd < 0) return -1;
     noteCaseMatch(*folder, purpose);
-    host = join(folder->host, std::move(path));
+    // The host path in the room of the names as written: as long as them when only the
+    // case of a name differs.
+    names.clear();
+    appendJoined(names, folder->host, path);
+    host = std::move(names);
     return fd;
+}
+
+void PathWalker::keep(std::string key, const FolderRef& folder, std::size_t depth) {
+    folders_[std::move(key)] = folder;
+    keptDepth_ = std::max(keptDepth_, depth);
 }
 
 const FolderRef* PathWalker::deepestKept(std::string_view base, const std::string& names,
                                          bool matchCase, std::size_t& from) {
     std::size_t end = names.rfind('/');
     if (folders_.empty() || end == std::string::npos) return nullptr;
+    // No kept folder lies deeper than keptDepth_ names: look from there.
+    std::size_t deepest = 0;
+    for (std::size_t seen = 0; deepest < names.size(); ++deepest) {
+        if (names[deepest] == '/' && ++seen == keptDepth_) break;
+    }
+    end = std::min(end, deepest);
     // The keys of the folders on the way are the starts of this one, a name ending at each
     // separator. Most keys fit on the stack.
     std::array<char, 256> room;
@@ -295,14 +315,14 @@ Found PathWalker::walk(const HostPathPlan& plan, bool matchCase, const WalkPurpo
         if (fd >= 0) {
             folder = makeFolder(fd, join(folder->host, rest));
             depth = folders;
-            folders_[folderKey(plan, depth, matchCase)] = folder;
+            keep(folderKey(plan, depth, matchCase), folder, depth);
         }
     }
     for (; depth < folders; ++depth) {
         FolderRef next = enter(folder, plan.components[depth], matchCase, purpose, 0);
         if (!next) missingFolder(*folder, plan.components, depth, purpose);
         folder = std::move(next);
-        folders_[folderKey(plan, depth + 1, matchCase)] = folder;
+        keep(folderKey(plan, depth + 1, matchCase), folder, depth + 1);
     }
     if (n == 0) {
         Found found{folder, ".", folder->host.empty() ? "." : folder->host, true, {}};
@@ -463,7 +483,8 @@ const PathWalker::Listing* PathWalker::keptListing(const Folder& folder) {
 
 std::optional<std::string> PathWalker::matchInListing(const Folder& folder,
                                                       const std::string& name) {
-    if (folder.caseMatches < 2) return std::nullopt;  // only such folders are listed early
+    // Only such folders are listed early.
+    if (folder.caseMatches < 2 || listings_.empty()) return std::nullopt;
     const Listing* listing = keptListing(folder);
     if (listing == nullptr) return std::nullopt;
     if (listing->names.count(name) > 0) return name;
@@ -557,6 +578,7 @@ std::string PathWalker::hostText(const HostPathPlan& plan) {
 
 void PathWalker::forget() {
     folders_.clear();
+    keptDepth_ = 0;
     starts_.clear();
     listings_.clear();
     swept_.clear();

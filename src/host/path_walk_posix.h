@@ -94,6 +94,8 @@ private:
     /// start `base`, and in `from` where the names below it begin; null when none is kept.
     const FolderRef* deepestKept(std::string_view base, const std::string& names, bool matchCase,
                                  std::size_t& from);
+    /// Keeps the folder reached by `depth` names under `key` (folderKey()).
+    void keep(std::string key, const FolderRef& folder, std::size_t depth);
     /// The folder `name` in `folder`, or nullptr when there is none.
     FolderRef enter(const FolderRef& folder, const std::string& name, bool matchCase,
                     const WalkPurpose& purpose, int depth);
@@ -116,6 +118,7 @@ private:
     std::map<std::string, FolderRef, std::less<>>
         starts_;  ///< by the host directory a path starts from
     std::map<std::string, FolderRef, std::less<>> folders_;  ///< below a start, by folderKey()
+    std::size_t keptDepth_ = 0;  ///< the most names on the way to a folder in folders_
     std::map<std::string, Listing> listings_;
     std::set<std::string> swept_;  ///< folders rid of stale temporary files in this run
 };
