@@ -279,11 +279,13 @@ int main(int argc, char** argv) {
         start({watch, "WHO.CFG", "--interval", "0.001", "--verbose"}, work + "/memory", &log);
     awaitLog(log, "(interval)", 100, seen, pending);
     long rssBefore = statusKiB(busy, "VmRSS:");
+    long anonymousBefore = statusKiB(busy, "RssAnon:");
     long peakBefore = statusKiB(busy, "VmHWM:");
     auto busyStarted = Clock::now();
     awaitLog(log, "(interval)", 100 + rebuilds, seen, pending);
     double perRebuild = msSince(busyStarted) / static_cast<double>(rebuilds);
     long rssAfter = statusKiB(busy, "VmRSS:");
+    long anonymousAfter = statusKiB(busy, "RssAnon:");
     long peakAfter = statusKiB(busy, "VmHWM:");
     ::kill(busy, SIGTERM);
     ::waitpid(busy, nullptr, 0);
@@ -295,5 +297,11 @@ int main(int argc, char** argv) {
         "watcher resident memory: %ld KiB after 100 rebuilds, %ld KiB after %ld more "
         "(growth %ld KiB; %.2f ms a rebuild)\n",
         rssBefore, rssAfter, rebuilds, rssAfter - rssBefore, perRebuild);
+    // What a leak would grow: the heap and the stack, not the program's own pages mapped in as
+    // its code is first run.
+    std::printf(
+        "of which anonymous (heap and stack): %ld KiB after 100 rebuilds, %ld KiB after %ld "
+        "more (growth %ld KiB)\n",
+        anonymousBefore, anonymousAfter, rebuilds, anonymousAfter - anonymousBefore);
     return 0;
 }
