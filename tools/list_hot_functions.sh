@@ -4,7 +4,8 @@
 # page faults. Run it again after changes to what a run calls; a stale list costs only speed.
 # The functions are those of two runs on the example board under callgrind (valgrind): one as
 # it is, and one in Speed mode (a DOOR.SYS read for every caller) with the configuration's
-# paths in lower case, which takes the path walk's search without regard to case.
+# paths in lower case, which takes the path walk's search without regard to case; and the C
+# library's start-up functions that valgrind does not show.
 #   tools/list_hot_functions.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,8 +35,18 @@ functions_of() {
         --callgrind-out-file="$work/$1.out" "$work/build/nodalyx" "$2" 2 >/dev/null 2>&1)
     sed -nE 's/^c?fn=\([0-9]+\) (.*)$/\1/p' "$work/$1.out"
 }
+# Start-up work that a run under valgrind does not show: the C library calls the resolver of
+# every function it picks a variant of for the processor, sets up the vDSO, which valgrind
+# does not provide (looking up its symbols with strcmp), and takes a lock or two.
+startup_functions() {
+    nm "$work/build/nodalyx" | awk '$3 ~ /_ifunc$/ || $3 ~ /^__strcmp_/ { print $3 }'
+    printf '%s\n' setup_vdso _dl_new_object _dl_add_to_namespace_list _dl_setup_hash \
+        dl_vdso_vsym _dl_lookup_symbol_x do_lookup_x check_match \
+        __pthread_mutex_lock __pthread_mutex_unlock
+}
 {
     functions_of exact 'D:\SF\WHO.CFG'
     functions_of lower 'd:\sf\who.cfg' lower
+    startup_functions
 } | grep -v -E '^(0x|\(below main\))' | LC_ALL=C sort -u >cmake/hot_functions.txt
 echo "cmake/hot_functions.txt: $(wc -l <cmake/hot_functions.txt) functions"
