@@ -137,13 +137,8 @@ public:
             return;
         }
         std::size_t got = 0;
-        while (got < out.size()) {
-            ssize_t n = sys_.pread(fd_.get(), out.data() + got, out.size() - got,
-                                   static_cast<off_t>(offset + got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) fail(errno, "reading", written_, host_);
-            if (n == 0) break;
-            got += static_cast<std::size_t>(n);
+        if (int error = readFully(offset, out.data(), out.size(), got); error != 0) {
+            fail(error, "reading", written_, host_);
         }
         if (conflictingLock(fd_.get(), F_RDLCK, offset, got)) {
             failLocked("reading", written_, host_);
@@ -160,20 +155,24 @@ public:
     }
 
 private:
-    void fill(ReadAheadSpan& span) {
-        unsigned char* into = bytes_.get() + span.at;
-        while (span.got < span.length) {
-            ssize_t n = sys_.pread(fd_.get(), into + span.got, span.length - span.got,
-                                   static_cast<off_t>(span.start + span.got));
+    /// Reads `length` bytes at `offset` into `into`, fewer at the end of the file, counting
+    /// them in `got`; 0, or the errno of a failed read.
+    int readFully(std::uint64_t offset, unsigned char* into, std::size_t length, std::size_t& got) {
+        while (got < length) {
+            ssize_t n =
+                sys_.pread(fd_.get(), into + got, length - got, static_cast<off_t>(offset + got));
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                span.error = errno;
-                return;
-            }
+            if (n < 0) return errno;
             if (n == 0) break;
-            span.got += static_cast<std::size_t>(n);
+            got += static_cast<std::size_t>(n);
         }
-        span.lockFree = !conflictingLock(fd_.get(), F_RDLCK, span.start, span.got);
+        return 0;
+    }
+    void fill(ReadAheadSpan& span) {
+        span.error = readFully(span.start, bytes_.get() + span.at, span.length, span.got);
+        if (span.error == 0) {
+            span.lockFree = !conflictingLock(fd_.get(), F_RDLCK, span.start, span.got);
+        }
     }
     const ReadAheadSpan* spanHolding(std::uint64_t offset, std::size_t length) const {
         for (const ReadAheadSpan& span : spans_) {
