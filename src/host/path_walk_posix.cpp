@@ -259,15 +259,17 @@ const FolderRef* PathWalker::deepestKept(std::string_view base, const std::strin
         if (names[deepest] == '/' && ++seen == keptDepth_) break;
     }
     end = std::min(end, deepest);
-    // The keys of the folders on the way are the starts of this one, a name ending at each
-    // separator. Most keys fit on the stack.
+    if (end == 0) return nullptr;  // no name before the first separator: nothing is kept there
+    // The keys of the folders on the way are the starts of the deepest one's, a name ending at
+    // each separator. Most keys fit on the stack.
+    const std::string_view way(names.data(), end);
     std::array<char, 256> room;
     std::string large;
-    const std::size_t size = keySize(base, names);
+    const std::size_t size = keySize(base, way);
     if (size > room.size()) large.resize(size);
     char* key = size > room.size() ? large.data() : room.data();
-    writeFolderKey(key, base, names, matchCase);
-    const std::size_t namesAt = size - names.size() - 1;
+    writeFolderKey(key, base, way, matchCase);
+    const std::size_t namesAt = keySize(base, names) - names.size() - 1;
     for (;;) {
         auto kept = folders_.find(std::string_view(key, namesAt + end + 1));
         if (kept != folders_.end()) {
