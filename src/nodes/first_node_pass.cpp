@@ -29,15 +29,13 @@ namespace {
 
 /// Tells the user file which records the pass is going to read: those of the visible callers
 /// whose index has a record.
-void announceUserReads(RecordFile& users, const RunState& state, const RowRules& rules) {
+void announceUserReads(RecordFile& users, const RunState& state, std::span<const NodeCase> cases) {
     std::array<std::uint64_t, maxNodes> offsets;
     std::size_t count = 0;
-    for (int n = 1; n <= state.settings.NUMNODES && n <= maxNodes; ++n) {
-        const NodeRow& row = state.nodes.row(n);
-        if (row.userIndex < userFile::largestRecordNumber &&
-            nodeCaseOf(row.userIndex, n, state.commandNode, rules.hiddenIndex) ==
-                NodeCase::visibleCaller) {
-            offsets[count++] = userRecordOffset(row.userIndex);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::int16_t userIndex = state.nodes.row(static_cast<int>(i) + 1).userIndex;
+        if (cases[i] == NodeCase::visibleCaller && userIndex < userFile::largestRecordNumber) {
+            offsets[count++] = userRecordOffset(userIndex);
         }
     }
     users.readAhead(std::span(offsets.data(), count), userFile::recordLength);
@@ -50,12 +48,18 @@ void firstNodePass(FileSystem& fs, RunState& state, int* reached) {
     auto users = fs.openRecordFile(userFilePath(state.settings.WORKPATH));
     const float numNodes = state.settings.NUMNODES;
     const RowRules rules = rowRulesOf(state.settings);
-    announceUserReads(*users, state, rules);
+    // Each node's case, found once: the records to read ahead and the rows come from it.
+    std::array<NodeCase, maxNodes> cases;
+    std::size_t nodes = 0;
+    for (int n = 1; n <= numNodes; ++n) {
+        const NodeRow& row = state.nodes.row(n);
+        cases[nodes++] = nodeCaseOf(row.userIndex, n, state.commandNode, rules.hiddenIndex);
+    }
+    announceUserReads(*users, state, std::span(cases.data(), nodes));
     for (int n = 1; n <= numNodes; ++n) {
         if (reached != nullptr) *reached = n;
         NodeRow& row = state.nodes.row(n);
-        const NodeCase nodeCase =
-            nodeCaseOf(row.userIndex, n, state.commandNode, rules.hiddenIndex);
+        const NodeCase nodeCase = cases[static_cast<std::size_t>(n - 1)];
         if (nodeCase == NodeCase::visibleCaller) readUserRecord(*users, row, row.userIndex);
         assembleNodeRow(fs, state, n, nodeCase, rules);
     }
