@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace nodalyx;
     MemoryFileSystem fs;
     fs.addFile("C:\\F.TXT", std::string(reinterpret_cast<const char*>(data), size));
-    LineReader reader(fs.openTextFile("C:\\F.TXT"), "C:\\F.TXT");
+    LineReader reader(fs.openTextFile("C:\\F.TXT"));
     std::size_t total = 0;
     try {
         do {

@@ -23,8 +23,9 @@ public:
     /// the `length` bytes at `offset`: bytes read that the reader has consumed. Bytes read
     /// ahead and never used are not asked about.
     virtual void checkLocks(std::uint64_t offset, std::uint64_t length) = 0;
-    /// The host path the file was found at, for diagnostics.
-    virtual const std::string& hostPath() const = 0;
+    /// The path as the run wrote it, and the host path the file was found at: for diagnostics.
+    virtual std::string_view pathAsWritten() const = 0;
+    virtual std::string_view hostPath() const = 0;
 };
 
 /// A file of fixed-length records opened for reading.

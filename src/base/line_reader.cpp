@@ -39,8 +39,7 @@ std::size_t keptLength(std::string_view text, LineKeep keep) {
 }
 }  // namespace
 
-LineReader::LineReader(std::unique_ptr<TextFile> file, std::string pathAsWritten)
-    : file_(std::move(file)), pathAsWritten_(std::move(pathAsWritten)) {}
+LineReader::LineReader(std::unique_ptr<TextFile> file) : file_(std::move(file)) {}
 
 int LineReader::peekByte() {
     if (ended_) return endOfFile;
@@ -73,9 +72,9 @@ bool LineReader::atEnd() {
 
 std::string_view LineReader::nextLine(LineKeep keep) {
     if (atEnd()) {
-        throw RunError(errc::inputPastEndOfFile, "reading a line of " + pathAsWritten_ +
-                                                     " (host path " + file_->hostPath() +
-                                                     "): the file has no more lines");
+        throw RunError(errc::inputPastEndOfFile,
+                       "reading a line of " + std::string(file_->pathAsWritten()) + " (host path " +
+                           std::string(file_->hostPath()) + "): the file has no more lines");
     }
     const std::uint64_t start = consumed();
     std::string_view line = takeLine(keep);

@@ -27,7 +27,7 @@ struct LineKeep {
 /// over bytes read ahead and not used.
 class LineReader {
 public:
-    LineReader(std::unique_ptr<TextFile> file, std::string pathAsWritten);
+    explicit LineReader(std::unique_ptr<TextFile> file);
 
     /// The next line, all of it or as much as `keep` says, valid until the reader is used
     /// again. Throws RunError 62 (input past end of file) when nothing is left.
@@ -53,7 +53,6 @@ private:
     void gather(std::string_view text, LineKeep& keep);
 
     std::unique_ptr<TextFile> file_;
-    std::string pathAsWritten_;
     std::array<char, 4096> buffer_;  // not cleared: only bytes read into it are used
     std::size_t begin_ = 0;
     std::size_t end_ = 0;

@@ -1,5 +1,8 @@
 #include "boardfiles/door_sys.h"
 
+#include <algorithm>
+#include <array>
+
 #include "base/line_reader.h"
 #include "base/numeric_value.h"
 #include "base/whole_number.h"
@@ -37,16 +40,23 @@ LineKeep keptOfLine(int number) {
     }
 }
 
+constexpr std::string_view doorSysName = "\\DOOR.SYS";
+
+/// Opens a node's DOOR.SYS. The path is put together on the stack when it fits, as a node's
+/// path does: a file is opened for every node of a run.
 LineReader openDoorSys(FileSystem& fs, std::string_view nodePath) {
-    std::string path = doorSysPath(nodePath);
-    std::unique_ptr<TextFile> file = fs.openTextFile(path);
-    return LineReader(std::move(file), std::move(path));
+    std::array<char, 128> room;
+    const std::size_t size = nodePath.size() + doorSysName.size();
+    if (size > room.size()) return LineReader(fs.openTextFile(doorSysPath(nodePath)));
+    char* end = std::copy(nodePath.begin(), nodePath.end(), room.data());
+    std::copy(doorSysName.begin(), doorSysName.end(), end);
+    return LineReader(fs.openTextFile(std::string_view(room.data(), size)));
 }
 
 }  // namespace
 
 std::string doorSysPath(std::string_view nodePath) {
-    constexpr std::string_view name = "\\DOOR.SYS";
+    constexpr std::string_view name = doorSysName;
     std::string path;
     path.reserve(nodePath.size() + name.size());
     path += nodePath;

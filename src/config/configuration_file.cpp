@@ -140,7 +140,7 @@ void applyConfigurationLine(std::string_view line, Configuration& c, std::string
 
 Configuration readConfiguration(FileSystem& fs, std::string_view configPath) {
     Configuration configuration;
-    LineReader reader(fs.openTextFile(configPath), std::string(configPath));
+    LineReader reader(fs.openTextFile(configPath));
     int lineNumber = 0;
     auto where = [&] {
         return "reading " + std::string(configPath) + " line " + std::to_string(lineNumber);

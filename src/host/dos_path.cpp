@@ -76,17 +76,13 @@ HostPathStart startOfHostPath(std::string_view dosPath, const DriveMap& drives) 
     return start;
 }
 
-std::string joinedNames(std::string_view rest) {
-    std::string joined;
-    joined.resize(rest.size());  // never longer than the rest
-    char* const begin = joined.data();
-    char* out = begin;
+std::size_t joinNames(std::string_view rest, char* const out) {
+    char* end = out;
     forEachName(rest, isSeparator, [&](std::string_view name) {
-        if (out != begin) *out++ = '/';
-        out = std::copy(name.begin(), name.end(), out);
+        if (end != out) *end++ = '/';
+        end = std::copy(name.begin(), name.end(), end);
     });
-    joined.resize(static_cast<std::size_t>(out - begin));
-    return joined;
+    return static_cast<std::size_t>(end - out);
 }
 
 HostPathPlan planHostPath(std::string_view dosPath, const DriveMap& drives) {

@@ -1,6 +1,7 @@
 // DOS paths mapped onto host directories: drive letters, separators, rooted and relative paths.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -38,9 +39,10 @@ struct HostPathStart {
 /// The start of a DOS path, by the rules of planHostPath.
 HostPathStart startOfHostPath(std::string_view dosPath, const DriveMap& drives);
 
-/// The names of the rest of a DOS path joined by "/", empty ones left out ("sf\\node1\" is
-/// "sf/node1"): the path below its start as the host spells it.
-std::string joinedNames(std::string_view rest);
+/// Writes the names of the rest of a DOS path joined by "/", empty ones left out ("sf\\node1\"
+/// is "sf/node1"), to `out`, which has room for `rest`: the path below its start as the host
+/// spells it. Returns its length.
+std::size_t joinNames(std::string_view rest, char* out);
 
 /// Maps a DOS path onto the host. Backslashes and slashes both separate components and runs of
 /// them count as one. "D:..." is resolved under NODALYX_DRIVE_D; a rooted path without a drive

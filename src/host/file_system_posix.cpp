@@ -15,6 +15,7 @@
 
 #include "base/run_error.h"
 #include "host/host_errors_posix.h"
+#include "host/path_text.h"
 #include "host/system_calls_posix.h"
 
 namespace nodalyx {
@@ -53,14 +54,16 @@ bool conflictingLock(int fd, short lockType, std::uint64_t start, std::uint64_t 
 /// nothing there is locked.
 class PosixTextFile : public TextFile {
 public:
-    PosixTextFile(SystemCalls& sys, int fd, std::string written, std::string host)
-        : sys_(sys), fd_(fd), written_(std::move(written)), host_(std::move(host)) {}
+    /// `paths` is the host path followed by the path as written, the host path's `hostSize`
+    /// characters first: one text for both, as a file is opened for every node.
+    PosixTextFile(SystemCalls& sys, int fd, std::string paths, std::size_t hostSize)
+        : sys_(sys), fd_(fd), paths_(std::move(paths)), hostSize_(hostSize) {}
     std::size_t read(std::span<char> out) override {
         ssize_t n;
         do {
             n = sys_.pread(fd_.get(), out.data(), out.size(), static_cast<off_t>(offset_));
         } while (n < 0 && errno == EINTR);
-        if (n < 0) fail(errno, "reading", written_, host_);
+        if (n < 0) fail(errno, "reading", pathAsWritten(), std::string(hostPath()));
         auto count = static_cast<std::size_t>(n);
         blockStart_ = offset_;
         blockEnd_ = offset_ + count;
@@ -78,17 +81,22 @@ public:
         }
         if (insideBlock && blockFree_ == yes) return;
         if (conflictingLock(fd_.get(), F_RDLCK, offset, length)) {
-            failLocked("reading", written_, host_);
+            failLocked("reading", pathAsWritten(), std::string(hostPath()));
         }
     }
-    const std::string& hostPath() const override { return host_; }
+    std::string_view pathAsWritten() const override {
+        return std::string_view(paths_).substr(hostSize_);
+    }
+    std::string_view hostPath() const override {
+        return std::string_view(paths_).substr(0, hostSize_);
+    }
 
 private:
     enum Known { unknown, yes, no };
     SystemCalls& sys_;
     FileDescriptor fd_;
-    std::string written_;
-    std::string host_;
+    std::string paths_;
+    std::size_t hostSize_;
     std::uint64_t offset_ = 0;
     std::uint64_t blockStart_ = 0;
     std::uint64_t blockEnd_ = 0;
@@ -301,7 +309,9 @@ int PosixFileSystem::openForReading(std::string_view written, std::string& host,
     HostPathStart start = startOfHostPath(written, drives_);
     if (!start.mapped) refuseUnmappedDrive(written, "opening", start.drive);
     WalkPurpose purpose{"opening", written};
-    int fd = walker_.openWhole(start.base, joinedNames(start.rest), readFlags, purpose, host);
+    PathText names(start.rest.size());  // never longer than the rest
+    names.shorten(joinNames(start.rest, names.data()));
+    int fd = walker_.openWhole(start.base, names.view(), readFlags, purpose, host);
     if (fd < 0) fd = openByWalking(planOf(written, "opening"), written, host, createMissing);
     return ordinaryFile(fd, written, host);
 }
@@ -341,9 +351,14 @@ int PosixFileSystem::ordinaryFile(int fd, std::string_view written, const std::s
 }
 
 std::unique_ptr<TextFile> PosixFileSystem::openTextFile(std::string_view path) {
-    std::string host;
-    int fd = openForReading(path, host, false);
-    return std::make_unique<PosixTextFile>(sys_, fd, std::string(path), std::move(host));
+    // Room for the host path, which is the path as written but for its start and case, and
+    // then for the path as written.
+    std::string paths;
+    paths.reserve(2 * path.size() + 64);
+    int fd = openForReading(path, paths, false);
+    const std::size_t hostSize = paths.size();
+    paths += path;
+    return std::make_unique<PosixTextFile>(sys_, fd, std::move(paths), hostSize);
 }
 
 std::unique_ptr<RecordFile> PosixFileSystem::openRecordFile(std::string_view path) {

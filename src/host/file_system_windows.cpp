@@ -116,7 +116,9 @@ public:
     }
     // Windows locks are enforced by the system: a read over locked bytes already failed.
     void checkLocks(std::uint64_t, std::uint64_t) override {}
-    const std::string& hostPath() const override { return path_; }
+    // The system opens the path as written.
+    std::string_view pathAsWritten() const override { return path_; }
+    std::string_view hostPath() const override { return path_; }
 
 private:
     Handle h_;

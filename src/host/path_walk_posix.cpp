@@ -12,12 +12,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 
 #include "base/ascii.h"
 #include "base/run_error.h"
 #include "host/host_errors_posix.h"
+#include "host/path_text.h"
 
 namespace nodalyx {
 
@@ -115,7 +117,7 @@ std::string readLinkText(int folder, const std::string& name) {
     }
 }
 
-int openWholeAt(int folder, const std::string& rest, int flags) {
+int openWholeAt(int folder, const char* rest, int flags) {
 #if defined(__linux__) && defined(SYS_openat2) && defined(RESOLVE_NO_SYMLINKS)
     static bool missing = false;  // a kernel without openat2: walk every time
     if (missing) return -1;
@@ -124,7 +126,7 @@ int openWholeAt(int folder, const std::string& rest, int flags) {
     how.resolve = RESOLVE_NO_SYMLINKS;
     int fd;
     do {
-        fd = static_cast<int>(::syscall(SYS_openat2, folder, rest.c_str(), &how, sizeof how));
+        fd = static_cast<int>(::syscall(SYS_openat2, folder, rest, &how, sizeof how));
     } while (fd < 0 && errno == EINTR);
     if (fd < 0 && (errno == ENOSYS || errno == E2BIG)) missing = true;
     return fd;
@@ -186,61 +188,55 @@ std::shared_ptr<Folder> makeFolder(int fd, std::string host) {
 
 }  // namespace
 
-int PathWalker::openWhole(std::string_view base, std::string names, int flags,
+int PathWalker::openWhole(std::string_view base, std::string_view names, int flags,
                           const WalkPurpose& purpose, std::string& host) {
     if (names.empty()) return -1;
     // Only folders below a start are looked for here (starts are kept apart).
     std::size_t from = 0;  // where the names below the folder begin
     const FolderRef* kept = folders_.empty() ? nullptr : deepestKept(base, names, true, from);
     const Folder* folder = (kept != nullptr ? *kept : start(base, purpose)).get();
-    const std::string_view below = std::string_view(names).substr(from);
+    // The end of the names, and so followed by their NUL.
+    const std::string_view below = names.substr(from);
     const std::size_t firstEnd = std::min(below.find('/'), below.size());
     const std::string_view after = below.substr(firstEnd);  // "" or "/" and the names after
-    // The path from the folder on, with its first name spelt `first`.
-    auto within = [&](std::string_view first) {
-        std::string path;
-        path.reserve(first.size() + after.size());
-        path += first;
-        path += after;
-        return path;
-    };
     // Where names have been found only in another case, the exact spelling is not tried first
     // for the whole path; such a folder may have been listed, and then its listing names the
     // first name.
     const bool exactLikely = folder->caseMatches < 2;
     if (exactLikely) {
-        // From the start, the path is the names themselves.
-        std::string path = from == 0 ? std::string() : within(below.substr(0, firstEnd));
-        int fd = openWholeAt(folder->fd.get(), from == 0 ? names : path, flags);
+        int fd = openWholeAt(folder->fd.get(), below.data(), flags);
         if (fd >= 0 || errno != ENOENT) {
-            host = join(folder->host, from == 0 ? std::move(names) : std::move(path));
+            host.clear();
+            appendJoined(host, folder->host, below);
             return fd;
         }
     }
-    std::string first(below.substr(0, firstEnd));
-    if (std::optional<std::string> match = matchInListing(*folder, first)) {
-        if (match->empty()) return -1;
-        first = std::move(*match);
+    std::string_view first = below.substr(0, firstEnd);
+    std::optional<std::string> listed = matchInListing(*folder, first);
+    if (listed) {
+        if (listed->empty()) return -1;
+        first = *listed;
     }
+    if (first.size() > NAME_MAX) return -1;  // no such name here: the walk tells why
     // The first name in upper case, when no such name exists exactly; the rest as written.
-    std::string upper = asciiUpperCase(first);
-    if (upper == first) return -1;
+    PathText path(first.size() + after.size());
+    std::transform(first.begin(), first.end(), path.data(), asciiUpper);
+    std::copy(after.begin(), after.end(), path.data() + first.size());
+    if (path.view().substr(0, first.size()) == first) return -1;
     if (!exactLikely || !after.empty()) {
+        std::array<char, NAME_MAX + 1> name;
+        *std::copy(first.begin(), first.end(), name.data()) = '\0';
         struct stat st {};
-        if (::fstatat(folder->fd.get(), first.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+        if (::fstatat(folder->fd.get(), name.data(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
             errno != ENOENT) {
             return -1;
         }
     }
-    std::string path = within(upper);
-    int fd = openWholeAt(folder->fd.get(), path, flags);
+    int fd = openWholeAt(folder->fd.get(), path.c_str(), flags);
     if (fd < 0) return -1;
     noteCaseMatch(*folder, purpose);
-    // The host path in the room of the names as written: as long as them when only the
-    // case of a name differs.
-    names.clear();
-    appendJoined(names, folder->host, path);
-    host = std::move(names);
+    host.clear();
+    appendJoined(host, folder->host, path.view());
     return fd;
 }
 
@@ -249,7 +245,7 @@ void PathWalker::keep(std::string key, const FolderRef& folder, std::size_t dept
     keptDepth_ = std::max(keptDepth_, depth);
 }
 
-const FolderRef* PathWalker::deepestKept(std::string_view base, const std::string& names,
+const FolderRef* PathWalker::deepestKept(std::string_view base, std::string_view names,
                                          bool matchCase, std::size_t& from) {
     std::size_t end = names.rfind('/');
     if (folders_.empty() || end == std::string::npos) return nullptr;
@@ -313,7 +309,7 @@ Found PathWalker::walk(const HostPathPlan& plan, bool matchCase, const WalkPurpo
         std::count(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(from), '/'));
     if (depth + 1 < folders) {  // one folder more is the look-up below
         std::string rest = joinComponents(plan.components, depth, folders);
-        int fd = openWholeAt(folder->fd.get(), rest, O_PATH | O_DIRECTORY);
+        int fd = openWholeAt(folder->fd.get(), rest.c_str(), O_PATH | O_DIRECTORY);
         if (fd >= 0) {
             folder = makeFolder(fd, join(folder->host, rest));
             depth = folders;
@@ -483,13 +479,12 @@ const PathWalker::Listing* PathWalker::keptListing(const Folder& folder) {
     return &kept->second;
 }
 
-std::optional<std::string> PathWalker::matchInListing(const Folder& folder,
-                                                      const std::string& name) {
+std::optional<std::string> PathWalker::matchInListing(const Folder& folder, std::string_view name) {
     // Only such folders are listed early.
     if (folder.caseMatches < 2 || listings_.empty()) return std::nullopt;
     const Listing* listing = keptListing(folder);
     if (listing == nullptr) return std::nullopt;
-    if (listing->names.count(name) > 0) return name;
+    if (std::string exact(name); listing->names.count(exact) > 0) return exact;
     auto entry = listing->byUpperName.find(asciiUpperCase(name));
     return entry == listing->byUpperName.end() ? std::string() : entry->second;
 }

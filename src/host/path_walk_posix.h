@@ -55,8 +55,8 @@ public:
     /// the rest. `names` is the path below the start, its names joined by "/". -1 when that is
     /// not possible, and the caller walks. `host` receives the host path opened.
     /// Throws only when the start of the path cannot be opened.
-    int openWhole(std::string_view base, std::string names, int flags, const WalkPurpose& purpose,
-                  std::string& host);
+    int openWhole(std::string_view base, std::string_view names, int flags,
+                  const WalkPurpose& purpose, std::string& host);
 
     /// Finds the path one name at a time: each name exactly, then in upper case, then in the
     /// folder's listing (`matchCase`), or only exactly. A listing is kept for the run and made
@@ -92,7 +92,7 @@ private:
     const FolderRef& start(std::string_view base, const WalkPurpose& purpose);
     /// The deepest folder kept on the way to the last of `names` (joined by "/") from the
     /// start `base`, and in `from` where the names below it begin; null when none is kept.
-    const FolderRef* deepestKept(std::string_view base, const std::string& names, bool matchCase,
+    const FolderRef* deepestKept(std::string_view base, std::string_view names, bool matchCase,
                                  std::size_t& from);
     /// Keeps the folder reached by `depth` names under `key` (folderKey()).
     void keep(std::string key, const FolderRef& folder, std::size_t depth);
@@ -110,7 +110,7 @@ private:
     const Listing* keptListing(const Folder& folder);
     /// The name `name` matches in a kept listing: itself, else the first in byte order that
     /// matches without regard to case, "" when none does; nullopt without a kept listing.
-    std::optional<std::string> matchInListing(const Folder& folder, const std::string& name);
+    std::optional<std::string> matchInListing(const Folder& folder, std::string_view name);
     /// Counts a match made without regard to case; the second in a folder lists it, so that
     /// its other names are matched from the listing instead of one look-up each.
     void noteCaseMatch(const Folder& folder, const WalkPurpose& purpose);

@@ -249,7 +249,7 @@ void BoardChecker::checkDoorSys(int node, int linesNeeded, Severity severity,
     std::string door = doorSysPath(folder);
     checkCaseVariants(door, line);
     try {
-        LineReader reader(fs_.openTextFile(door), door);
+        LineReader reader(fs_.openTextFile(door));
         int count = 0;
         for (; count < linesNeeded && !reader.atEnd(); ++count)
             reader.readLine();

@@ -15,7 +15,8 @@ public:
     void checkLocks(std::uint64_t offset, std::uint64_t length) override {
         file_->checkLocks(offset, length);
     }
-    const std::string& hostPath() const override { return file_->hostPath(); }
+    std::string_view pathAsWritten() const override { return file_->pathAsWritten(); }
+    std::string_view hostPath() const override { return file_->hostPath(); }
 
 private:
     std::unique_ptr<TextFile> file_;

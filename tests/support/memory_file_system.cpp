@@ -47,7 +47,8 @@ public:
     void checkLocks(std::uint64_t offset, std::uint64_t length) override {
         if (locks_.lockedOver(offset, length)) failLocked(path_);
     }
-    const std::string& hostPath() const override { return path_; }
+    std::string_view pathAsWritten() const override { return path_; }
+    std::string_view hostPath() const override { return path_; }
 
 private:
     MemoryFileSystem& fs_;

@@ -47,7 +47,7 @@ TEST(ConfigurationCheck, LinesAreTheLineReadersWithTheEditorsNumbers) {
         if (!c.editorLines.empty()) {
             MemoryFileSystem fs;
             fs.addFile("C:\\X.CFG", c.bytes);
-            LineReader reader(fs.openTextFile("C:\\X.CFG"), "C:\\X.CFG");
+            LineReader reader(fs.openTextFile("C:\\X.CFG"));
             do {
                 expected.push_back(reader.readLine());
             } while (!reader.atEnd());

@@ -14,7 +14,8 @@ namespace {
 /// Hands out its bytes a few at a time, so that line ends fall across reads.
 class ChunkedText : public TextFile {
 public:
-    ChunkedText(std::string bytes, std::size_t chunk) : bytes_(std::move(bytes)), chunk_(chunk) {}
+    ChunkedText(std::string bytes, std::size_t chunk, std::string written = "C:\\FILE")
+        : bytes_(std::move(bytes)), chunk_(chunk), written_(std::move(written)) {}
     std::size_t read(std::span<char> out) override {
         std::size_t n = std::min({out.size(), chunk_, bytes_.size() - pos_});
         std::memcpy(out.data(), bytes_.data() + pos_, n);
@@ -24,15 +25,16 @@ public:
     void checkLocks(std::uint64_t offset, std::uint64_t length) override {
         checked.emplace_back(offset, length);
     }
-    const std::string& hostPath() const override { return host_; }
+    std::string_view pathAsWritten() const override { return written_; }
+    std::string_view hostPath() const override { return "/host/file"; }
 
     std::vector<std::pair<std::uint64_t, std::uint64_t>> checked;  ///< ranges asked about
 
 private:
     std::string bytes_;
     std::size_t chunk_;
+    std::string written_;
     std::size_t pos_ = 0;
-    std::string host_ = "/host/file";
 };
 
 /// Every line reports exactly the bytes it consumed, its line end with it, and nothing that
@@ -42,14 +44,14 @@ TEST(LineReader, AsksAboutLocksOnlyOverTheBytesItConsumed) {
     for (std::size_t chunk : {1, 3, 4096}) {
         auto text = std::make_unique<ChunkedText>("COM1:\r\n28800\r\nline 3\r\n", chunk);
         ChunkedText& file = *text;
-        LineReader reader(std::move(text), "C:\\DOOR.SYS");
+        LineReader reader(std::move(text));
         reader.readLine();
         reader.readLine();
         EXPECT_EQ(file.checked, (Ranges{{0, 7}, {7, 7}})) << chunk;
 
         auto config = std::make_unique<ChunkedText>(std::string("A=1\r\nB\x1A locked"), chunk);
         ChunkedText& cfg = *config;
-        LineReader configReader(std::move(config), "C:\\CFG");
+        LineReader configReader(std::move(config));
         configReader.readLine();
         configReader.readLine();
         EXPECT_TRUE(configReader.atEnd());
@@ -69,17 +71,17 @@ public:
         return n;
     }
     void checkLocks(std::uint64_t, std::uint64_t) override {}
-    const std::string& hostPath() const override { return host_; }
+    std::string_view pathAsWritten() const override { return "DOOR.SYS"; }
+    std::string_view hostPath() const override { return "/host/door.sys"; }
 
 private:
     std::uint64_t length_;
     std::uint64_t pos_ = 0;
-    std::string host_ = "/host/door.sys";
 };
 
 TEST(LineReader, KeepsOnlyAsMuchOfALineAsAskedAndCountsAllOfIt) {
     constexpr std::uint64_t length = 16 << 20;
-    LineReader reader(std::make_unique<EndlessLine>(length), "DOOR.SYS");
+    LineReader reader(std::make_unique<EndlessLine>(length));
     EXPECT_EQ(reader.readLine({6}), "xxxxxx");
     EXPECT_EQ(reader.lineLength(), length);
     EXPECT_EQ(reader.readLine({0}), "");
@@ -91,14 +93,14 @@ TEST(LineReader, KeepsOnlyAsMuchOfALineAsAskedAndCountsAllOfIt) {
     for (auto [text, kept] : {std::pair<std::string, std::string>{"TITCLR01=1;37;44", "1;37;44"},
                               {"BOARDNAM=My BBS", "My "},
                               {"A=1", "=1"}}) {
-        LineReader lines(std::make_unique<ChunkedText>(text + "\r\n", 5), "CFG");
+        LineReader lines(std::make_unique<ChunkedText>(text + "\r\n", 5));
         EXPECT_EQ(lines.readLine({9, widen}).substr(text.size() > 9 ? 9 : 1), kept) << text;
         EXPECT_EQ(lines.lineLength(), text.size());
     }
 }
 
 std::vector<std::string> allLines(const std::string& bytes, std::size_t chunk) {
-    LineReader reader(std::make_unique<ChunkedText>(bytes, chunk), "C:\\FILE");
+    LineReader reader(std::make_unique<ChunkedText>(bytes, chunk));
     std::vector<std::string> lines;
     do {
         lines.push_back(reader.readLine());
@@ -152,7 +154,7 @@ struct Reading {
 Reading readAll(const std::string& bytes, std::size_t chunk, LineKeep keep) {
     auto text = std::make_unique<ChunkedText>(bytes, chunk);
     ChunkedText& file = *text;
-    LineReader reader(std::move(text), "C:\\FILE");
+    LineReader reader(std::move(text));
     Reading reading;
     while (!reader.atEnd()) {
         reading.lines.emplace_back(reader.nextLine(keep));
@@ -185,7 +187,7 @@ TEST(LineReader, ReadingPastTheEndIsError62) {
     for (std::string bytes : {"", "\x1A",
                               "\x1A"
                               "after"}) {
-        LineReader reader(std::make_unique<ChunkedText>(bytes, 4096), "C:\\EMPTY.CFG");
+        LineReader reader(std::make_unique<ChunkedText>(bytes, 4096, "C:\\EMPTY.CFG"));
         EXPECT_TRUE(reader.atEnd());
         try {
             reader.readLine();
@@ -197,7 +199,7 @@ TEST(LineReader, ReadingPastTheEndIsError62) {
                       "more lines");
         }
     }
-    LineReader twoLines(std::make_unique<ChunkedText>("1\r\n2\r\n", 4096), "D");
+    LineReader twoLines(std::make_unique<ChunkedText>("1\r\n2\r\n", 4096));
     twoLines.readLine();
     twoLines.readLine();
     EXPECT_THROW(twoLines.readLine(), RunError);

@@ -33,7 +33,7 @@ protected:
         return 0;
     }
     std::string firstLine(const std::string& dosPath) {
-        return LineReader(fs.openTextFile(dosPath), dosPath).readLine();
+        return LineReader(fs.openTextFile(dosPath)).readLine();
     }
     std::string lastDetail;
 };
@@ -168,7 +168,7 @@ TEST_F(PosixFileSystemTest, LocksOnBytesReadAheadButNeverUsedDoNotCount) {
     // Lines 1 and 2 are all a Speed-mode run reads of a DOOR.SYS; line 5 is locked.
     std::string door = dir.write("SF/DOOR.SYS", "COM1:\r\n28800\r\n8\r\n1\r\nlocked\r\n");
     HeldLock lineFive(door, F_WRLCK, 20, 6);
-    auto reader = [&] { return LineReader(fs.openTextFile("D:\\SF\\DOOR.SYS"), "DOOR.SYS"); };
+    auto reader = [&] { return LineReader(fs.openTextFile("D:\\SF\\DOOR.SYS")); };
     EXPECT_EQ(codeOf([&] {
                   LineReader lines = reader();
                   lines.readLine();
@@ -184,7 +184,7 @@ TEST_F(PosixFileSystemTest, LocksOnBytesReadAheadButNeverUsedDoNotCount) {
     // Bytes after the Ctrl-Z that ends a configuration are never consumed.
     std::string config = dir.write("WHO.CFG", "NUMNODES=1\r\n\x1A" + std::string(100, ' '));
     HeldLock pastTheEnd(config, F_WRLCK, 13, 50);
-    LineReader lines(fs.openTextFile("D:\\WHO.CFG"), "WHO.CFG");
+    LineReader lines(fs.openTextFile("D:\\WHO.CFG"));
     EXPECT_EQ(codeOf([&] { lines.readLine(); }), 0);
     EXPECT_TRUE(lines.atEnd());
 }
