@@ -77,12 +77,21 @@ HostPathStart startOfHostPath(std::string_view dosPath, const DriveMap& drives) 
 }
 
 std::size_t joinNames(std::string_view rest, char* const out) {
-    char* end = out;
-    forEachName(rest, isSeparator, [&](std::string_view name) {
-        if (end != out) *end++ = '/';
-        end = std::copy(name.begin(), name.end(), end);
-    });
-    return static_cast<std::size_t>(end - out);
+    const std::size_t n = rest.size();
+    // Every separator as "/"; most paths have no empty name, and are then done.
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = isSeparator(rest[i]) ? '/' : rest[i];
+    bool doubled = false;
+    for (std::size_t i = 1; i < n; ++i)
+        doubled |= out[i] == '/' && out[i - 1] == '/';
+    if (n == 0 || (!doubled && out[0] != '/' && out[n - 1] != '/')) return n;
+    // Else the separators that begin, end or repeat are left out.
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (out[i] == '/' && (size == 0 || out[size - 1] == '/')) continue;
+        out[size++] = out[i];
+    }
+    return size > 0 && out[size - 1] == '/' ? size - 1 : size;
 }
 
 HostPathPlan planHostPath(std::string_view dosPath, const DriveMap& drives) {

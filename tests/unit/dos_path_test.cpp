@@ -38,6 +38,8 @@ TEST(DosPath, MapsDosPathsOntoHostDirectories) {
         {"sub\\who.cfg", "sub/who.cfg"},
         {"who.cfg", "who.cfg"},
         {"*.cfg", "*.cfg"},
+        {"\\\\a\\/\\b\\", "/a/b"},
+        {"D:a\\b\\\\", "/srv/bbs/a/b"},
         {"C:\\WHO.CFG", "unmapped C:"},
         {"F:\\X", "unmapped F:"},
     };
@@ -46,6 +48,12 @@ TEST(DosPath, MapsDosPathsOntoHostDirectories) {
         std::string got = plan.unmappedDrive.empty() ? joinHostPath(plan.base, plan.components)
                                                      : "unmapped " + plan.unmappedDrive;
         EXPECT_EQ(got, c.host) << c.dosPath;
+        // The names joined at once, for the one call that opens a whole path, are the same.
+        std::string_view rest = startOfHostPath(c.dosPath, drives).rest;
+        std::string joined(rest.size(), '?');
+        joined.resize(joinNames(rest, joined.data()));
+        EXPECT_EQ(joined, plan.components.empty() ? "" : joinHostPath("", plan.components))
+            << c.dosPath;
     }
 }
 
