@@ -243,10 +243,26 @@ int PathWalker::openWhole(std::string_view base, std::string_view names, int fla
 void PathWalker::keep(std::string key, const FolderRef& folder, std::size_t depth) {
     folders_[std::move(key)] = folder;
     keptDepth_ = std::max(keptDepth_, depth);
+    lastFound_ = {};
+}
+
+const FolderRef* PathWalker::LastFound::holding(std::string_view base, std::string_view names,
+                                                bool matchCase, std::size_t keptDepth) const {
+    // Only a folder as deep as any kept is the deepest on every path through it.
+    if (folder == nullptr || depth != keptDepth || matchCase != this->matchCase) return nullptr;
+    if (names.size() <= way.size() || names[way.size()] != '/' || !names.starts_with(way) ||
+        base != this->base) {
+        return nullptr;
+    }
+    return folder;
 }
 
 const FolderRef* PathWalker::deepestKept(std::string_view base, std::string_view names,
                                          bool matchCase, std::size_t& from) {
+    if (const FolderRef* last = lastFound_.holding(base, names, matchCase, keptDepth_)) {
+        from = lastFound_.way.size() + 1;
+        return last;
+    }
     std::size_t end = names.rfind('/');
     if (folders_.empty() || end == std::string::npos) return nullptr;
     // No kept folder lies deeper than keptDepth_ names: look from there.
@@ -270,6 +286,10 @@ const FolderRef* PathWalker::deepestKept(std::string_view base, std::string_view
         auto kept = folders_.find(std::string_view(key, namesAt + end + 1));
         if (kept != folders_.end()) {
             from = end + 1;
+            const std::string_view found = names.substr(0, end);
+            lastFound_ = {&kept->second, std::string(base), std::string(found),
+                          static_cast<std::size_t>(std::count(found.begin(), found.end(), '/')) + 1,
+                          matchCase};
             return &kept->second;
         }
         if (end == 0) return nullptr;
@@ -576,6 +596,7 @@ std::string PathWalker::hostText(const HostPathPlan& plan) {
 void PathWalker::forget() {
     folders_.clear();
     keptDepth_ = 0;
+    lastFound_ = {};
     starts_.clear();
     listings_.clear();
     swept_.clear();

@@ -119,6 +119,18 @@ private:
         starts_;  ///< by the host directory a path starts from
     std::map<std::string, FolderRef, std::less<>> folders_;  ///< below a start, by folderKey()
     std::size_t keptDepth_ = 0;  ///< the most names on the way to a folder in folders_
+    /// The folder deepestKept() found last: the paths of a board mostly go through one.
+    struct LastFound {
+        const FolderRef* folder = nullptr;  ///< in folders_; null when none
+        std::string base;
+        std::string way;  ///< the names on the way to it, joined by "/"
+        std::size_t depth = 0;
+        bool matchCase = true;
+        /// The folder, when it is the deepest kept on the way to the last of `names`.
+        const FolderRef* holding(std::string_view base, std::string_view names, bool matchCase,
+                                 std::size_t keptDepth) const;
+    };
+    LastFound lastFound_;
     std::map<std::string, Listing> listings_;
     std::set<std::string> swept_;  ///< folders rid of stale temporary files in this run
 };
