@@ -2,6 +2,7 @@
 
 #include "base/ascii.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -109,6 +110,13 @@ double decimalNumber(Cursor& cursor) {
 }  // namespace
 
 double numericValue(std::string_view text) {
+    // Digits alone, as most numbers in the BBS's files are, exact in a double up to 15.
+    if (!text.empty() && text.size() <= 15 && std::all_of(text.begin(), text.end(), isDigit)) {
+        double value = 0;
+        for (char c : text)
+            value = value * 10 + (c - '0');
+        return value;
+    }
     Cursor cursor(text);
     if (cursor.peek() == '&') {
         cursor.advance();

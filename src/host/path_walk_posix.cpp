@@ -33,9 +33,12 @@ constexpr time_t staleSeconds = time_t{10} * 60;
 
 /// Appends `folder` and `name` joined by "/" to `into`.
 void appendJoined(std::string& into, std::string_view folder, std::string_view name) {
-    into += folder;
-    if (!folder.empty() && folder.back() != '/') into += '/';
-    into += name;
+    const bool slash = !folder.empty() && folder.back() != '/';
+    const std::size_t at = into.size();
+    into.resize(at + folder.size() + (slash ? 1 : 0) + name.size());
+    char* out = std::copy(folder.begin(), folder.end(), into.data() + at);
+    if (slash) *out++ = '/';
+    std::copy(name.begin(), name.end(), out);
 }
 
 std::string join(const std::string& folder, std::string name) {
@@ -212,7 +215,8 @@ int PathWalker::openWhole(std::string_view base, std::string_view names, int fla
         }
     }
     std::string_view first = below.substr(0, firstEnd);
-    std::optional<std::string> listed = matchInListing(*folder, first);
+    std::optional<std::string> listed =
+        listings_.empty() ? std::nullopt : matchInListing(*folder, first);
     if (listed) {
         if (listed->empty()) return -1;
         first = *listed;
