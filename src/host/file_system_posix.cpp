@@ -54,10 +54,12 @@ bool conflictingLock(int fd, short lockType, std::uint64_t start, std::uint64_t 
 /// nothing there is locked.
 class PosixTextFile : public TextFile {
 public:
-    /// `paths` is the host path followed by the path as written, the host path's `hostSize`
-    /// characters first: one text for both, as a file is opened for every node.
-    PosixTextFile(SystemCalls& sys, int fd, std::string paths, std::size_t hostSize)
-        : sys_(sys), fd_(fd), paths_(std::move(paths)), hostSize_(hostSize) {}
+    /// Both paths are kept in the file itself, as a file is opened for every node.
+    PosixTextFile(SystemCalls& sys, int fd, std::string_view host, std::string_view written)
+        : sys_(sys), fd_(fd), paths_(host.size() + written.size()), hostSize_(host.size()) {
+        std::copy(written.begin(), written.end(),
+                  std::copy(host.begin(), host.end(), paths_.data()));
+    }
     std::size_t read(std::span<char> out) override {
         ssize_t n;
         do {
@@ -84,18 +86,14 @@ public:
             failLocked("reading", pathAsWritten(), std::string(hostPath()));
         }
     }
-    std::string_view pathAsWritten() const override {
-        return std::string_view(paths_).substr(hostSize_);
-    }
-    std::string_view hostPath() const override {
-        return std::string_view(paths_).substr(0, hostSize_);
-    }
+    std::string_view pathAsWritten() const override { return paths_.view().substr(hostSize_); }
+    std::string_view hostPath() const override { return paths_.view().substr(0, hostSize_); }
 
 private:
     enum Known { unknown, yes, no };
     SystemCalls& sys_;
     FileDescriptor fd_;
-    std::string paths_;
+    PathText paths_;  ///< the host path, then the path as written
     std::size_t hostSize_;
     std::uint64_t offset_ = 0;
     std::uint64_t blockStart_ = 0;
@@ -351,14 +349,9 @@ int PosixFileSystem::ordinaryFile(int fd, std::string_view written, const std::s
 }
 
 std::unique_ptr<TextFile> PosixFileSystem::openTextFile(std::string_view path) {
-    // Room for the host path, which is the path as written but for its start and case, and
-    // then for the path as written.
-    std::string paths;
-    paths.reserve(2 * path.size() + 64);
-    int fd = openForReading(path, paths, false);
-    const std::size_t hostSize = paths.size();
-    paths += path;
-    return std::make_unique<PosixTextFile>(sys_, fd, std::move(paths), hostSize);
+    openedHost_.clear();
+    int fd = openForReading(path, openedHost_, false);
+    return std::make_unique<PosixTextFile>(sys_, fd, openedHost_, path);
 }
 
 std::unique_ptr<RecordFile> PosixFileSystem::openRecordFile(std::string_view path) {

@@ -80,6 +80,7 @@ private:
     int newFileMode_ = -1;
     SystemCalls sys_;
     PathWalker walker_;
+    std::string openedHost_;  ///< the host path of the text file opened last; its room is kept
 };
 
 }  // namespace nodalyx
