@@ -56,11 +56,10 @@ LineReader openDoorSys(FileSystem& fs, std::string_view nodePath) {
 }  // namespace
 
 std::string doorSysPath(std::string_view nodePath) {
-    constexpr std::string_view name = doorSysName;
     std::string path;
-    path.reserve(nodePath.size() + name.size());
+    path.reserve(nodePath.size() + doorSysName.size());
     path += nodePath;
-    path += name;
+    path += doorSysName;
     return path;
 }
 

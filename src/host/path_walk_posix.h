@@ -52,8 +52,9 @@ public:
     /// Opens the whole path in one call that refuses to pass through any link, with `flags`
     /// (O_NOFOLLOW and O_CLOEXEC added), from the deepest folder of it found before, else from
     /// its start `base`; when the first name there is missing, its upper-case spelling with
-    /// the rest. `names` is the path below the start, its names joined by "/". -1 when that is
-    /// not possible, and the caller walks. `host` receives the host path opened.
+    /// the rest. `names` is the path below the start, its names joined by "/", and a NUL
+    /// follows it. -1 when that is not possible, and the caller walks. `host` receives the host
+    /// path opened.
     /// Throws only when the start of the path cannot be opened.
     int openWhole(std::string_view base, std::string_view names, int flags,
                   const WalkPurpose& purpose, std::string& host);
