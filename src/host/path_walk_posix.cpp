@@ -215,8 +215,7 @@ int PathWalker::openWhole(std::string_view base, std::string_view names, int fla
         }
     }
     std::string_view first = below.substr(0, firstEnd);
-    std::optional<std::string> listed =
-        listings_.empty() ? std::nullopt : matchInListing(*folder, first);
+    std::optional<std::string> listed = matchInListing(*folder, first);
     if (listed) {
         if (listed->empty()) return -1;
         first = *listed;
