@@ -19,6 +19,10 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+/// A whole number of up to this many digits is exact in a double: its value needs no
+/// conversion.
+constexpr int mostExactDigits = 15;
+
 /// Walks the text, passing over the blanks that may stand anywhere in a number.
 class Cursor {
 public:
@@ -64,14 +68,13 @@ void appendDigits(Cursor& cursor, std::string& out) {
     }
 }
 
-/// A whole number of up to 15 digits, exact in a double: most numbers are, and need no
-/// conversion. Nothing for any other number, which is read again from the same place.
+/// A whole number of up to mostExactDigits digits: most numbers are. Nothing for any other
+/// number, which is read again from the same place.
 std::optional<double> shortWholeNumber(Cursor cursor) {
-    constexpr int mostDigits = 15;
     double value = 0;
     int digits = 0;
     for (; isDigit(cursor.peek()); cursor.advance()) {
-        if (++digits > mostDigits) return std::nullopt;
+        if (++digits > mostExactDigits) return std::nullopt;
         value = value * 10 + (cursor.peek() - '0');
     }
     char next = asciiUpper(cursor.peek());
@@ -110,8 +113,10 @@ double decimalNumber(Cursor& cursor) {
 }  // namespace
 
 double numericValue(std::string_view text) {
-    // Digits alone, as most numbers in the BBS's files are, exact in a double up to 15.
-    if (!text.empty() && text.size() <= 15 && std::all_of(text.begin(), text.end(), isDigit)) {
+    // Digits alone, as most numbers in the BBS's files are: shortWholeNumber's value, with no
+    // blanks or sign to pass over.
+    if (!text.empty() && text.size() <= mostExactDigits &&
+        std::all_of(text.begin(), text.end(), isDigit)) {
         double value = 0;
         for (char c : text)
             value = value * 10 + (c - '0');
