@@ -297,16 +297,6 @@ DisplayFiles displayFilesFrom(const DisplayPieces& pieces, const RunState& state
             join(pieces.colourHead, pieces.colourRows, ownColour, pieces.colourTail)};
 }
 
-void writeDisplayFiles(FileSystem& fs, const RunState& state) {
-    writeDisplayFiles(fs, buildDisplayFiles(state));
-}
-
-void writeDisplayFiles(FileSystem& fs, DisplayFiles files) {
-    const std::string besideDisplayFiles[] = {files.plainPath};
-    fs.removeStaleTemporaries(besideDisplayFiles, {});
-    replaceDisplayFiles(fs, std::move(files));
-}
-
 void replaceDisplayFiles(FileSystem& fs, DisplayFiles files) {
     const FileContents contents[] = {{files.plainPath, std::move(files.plain)},
                                      {files.colourPath, std::move(files.colour)}};

@@ -41,11 +41,4 @@ DisplayFiles displayFilesFrom(const DisplayPieces& pieces, const RunState& state
 /// as they were.
 void replaceDisplayFiles(FileSystem& fs, DisplayFiles files);
 
-/// A run's writing of its display files: leftover temporary files beside them are removed
-/// first, then both are replaced.
-void writeDisplayFiles(FileSystem& fs, DisplayFiles files);
-
-/// Builds both display files and writes them.
-void writeDisplayFiles(FileSystem& fs, const RunState& state);
-
 }  // namespace nodalyx

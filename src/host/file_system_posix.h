@@ -10,7 +10,6 @@
 
 #include "base/file_system.h"
 #include "host/dos_path.h"
-#include "host/file_descriptor_posix.h"
 #include "host/path_walk_posix.h"
 #include "host/pending_temporaries_posix.h"
 #include "host/system_calls_posix.h"
@@ -39,7 +38,7 @@ public:
     /// exact match exists. Throws RunError 76 for a drive that is not mapped.
     std::string hostPathOf(std::string_view dosPath, std::string_view what);
 
-    /// The seam through which tests make one of its system calls fail.
+    /// The seam through which tests make one of its system calls fail, or act in between.
     SystemCalls& systemCalls() { return sys_; }
 
 private:
@@ -54,9 +53,10 @@ private:
         PendingTemporary pending;
         dev_t device = 0;  ///< of the temporary file: what this run puts in place
         ino_t inode = 0;
+        dev_t oldDevice = 0;  ///< of the file that was judged and is replaced
+        ino_t oldInode = 0;
         bool exchanged = false;
         bool targetExisted = false;
-        bool inPlace = false;
     };
     /// A path as a walk plan; 76 for an unmapped drive.
     HostPathPlan planOf(std::string_view dosPath, std::string_view what) const;
@@ -64,23 +64,22 @@ private:
     void replaceAll(std::span<const FileContents> files, const std::vector<HostPathPlan>& plans,
                     bool matchCase);
     Replacement prepare(const FileContents& file, const HostPathPlan& plan, bool matchCase);
+    /// The existing file that `target` is, checked for being replaced, its locks asked about.
+    void checkReplaceable(const Reached& target, const FileContents& file, Replacement& r);
+    void writeTemporary(const Reached& target, const FileContents& file, Replacement& r);
     void putInPlace(Replacement& r, const FileContents& file);
     void takeBack(Replacement& r);
     /// Opens a file to be read: the whole path in one call, else one name at a time.
     int openForReading(std::string_view written, std::string& host, bool createMissing);
-    int openByWalking(const HostPathPlan& plan, std::string_view written, std::string& host,
-                      bool createMissing);
-    /// `fd` when it is an ordinary file; closes it and throws otherwise.
-    int ordinaryFile(int fd, std::string_view written, const std::string& host);
+    int openByWalking(std::string_view written, std::string& host, bool createMissing);
 
     /// The mode of a file made new: 0666 less the umask, asked for the first time it is needed.
-    unsigned newFileMode();
+    mode_t newFileMode();
 
     DriveMap drives_;
     int newFileMode_ = -1;
     SystemCalls sys_;
-    PathWalker walker_;
-    std::string openedHost_;  ///< the host path of the text file opened last; its room is kept
+    PathWalker walker_{sys_};
 };
 
 }  // namespace nodalyx

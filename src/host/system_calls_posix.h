@@ -5,15 +5,16 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace nodalyx {
 
-/// The system calls through which the POSIX host layer opens, reads, writes and replaces
-/// files: one seam where a test can make any one of them fail with a chosen errno, as fmt
-/// mocks its POSIX calls, or act in between (another process writing a file). Queries (the
-/// one-call open of a whole path, the look-up of a name, directory listings, lock queries) do
-/// not pass through it: their failure only sends the search another way.
+/// Every system call through which the POSIX host layer finds, opens, reads, writes and
+/// replaces files: one seam where a test can make any one of them fail with a chosen errno, as
+/// fmt mocks its POSIX calls, or act in between (another process swapping two names). Each
+/// call is named for the injector by the name in its comment.
 class SystemCalls {
 public:
     /// Asked before every call with the call's name; a non-zero errno makes that call fail.
@@ -21,19 +22,45 @@ public:
 
     void setFaultInjector(FaultInjector injector) { injector_ = std::move(injector); }
 
-    /// openat(2) of a name in a directory (its descriptor, or AT_FDCWD).
+    /// "openWhole": openat2(2) of a path below a folder that refuses to pass through any
+    /// link, with O_NOFOLLOW and O_CLOEXEC added. -1 with ENOSYS where the system has no such
+    /// call.
+    int openWhole(int directory, const char* path, int flags);
+    /// "open": openat(2) of a name in a directory (its descriptor, or AT_FDCWD), O_CLOEXEC
+    /// added.
     int openAt(int directory, const char* name, int flags, mode_t mode = 0);
+    /// "fstat"
     int fstat(int fd, struct stat* st);
+    /// "fstatat": fstatat(2) of a name in a directory, never following a link.
+    int lstatAt(int directory, const char* name, struct stat* st);
+    /// "readlink": the text of the link that `link` (opened with O_PATH | O_NOFOLLOW) is.
+    int readLink(int link, std::string& text);
+    /// "list": every name in the open directory but "." and "..", in the order the system
+    /// gives them.
+    int listNames(int directory, std::vector<std::string>& names);
+    /// "lock": whether another process holds a lock of a kind that conflicts with `type`
+    /// (F_RDLCK or F_WRLCK) over the bytes asked about: F_OFD_GETLK, else F_GETLK. 0 and
+    /// `locked` set, or -1.
+    int lockQuery(int fd, short type, off_t start, off_t length, bool& locked);
+    /// "pread"
     ssize_t pread(int fd, void* buffer, size_t count, off_t offset);
+    /// "write"
     ssize_t write(int fd, const void* buffer, size_t count);
-    /// Creates a new file of the given name in a directory, never through a link, for writing
-    /// only, with mode 0600 (O_CREAT | O_EXCL | O_NOFOLLOW).
-    int createNew(int directory, const char* name);
+    /// "create": a new file of the given name in a directory, never through a link, for
+    /// writing only (O_CREAT | O_EXCL | O_NOFOLLOW), with the permission bits `mode`.
+    int createNew(int directory, const char* name, mode_t mode);
+    /// "fchown"
+    int fchown(int fd, uid_t owner, gid_t group);
+    /// "fchmod"
+    int fchmod(int fd, mode_t mode);
+    /// "close": the descriptor is gone even when it fails, as after a real failed close.
     int close(int fd);
-    /// Renames a name in a directory over another name in it.
+    /// "unlink": removes a name (not a folder) from a directory.
+    int unlinkAt(int directory, const char* name);
+    /// "rename": renames a name in a directory over another name in it.
     int renameAt(int directory, const char* from, const char* to);
-    /// Swaps two names of a directory atomically where the system can (Linux); -1 with EINVAL
-    /// elsewhere.
+    /// "exchange": swaps two names of a directory atomically where the system can (Linux);
+    /// -1 with EINVAL elsewhere.
     int exchangeAt(int directory, const char* a, const char* b);
 
 private:

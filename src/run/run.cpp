@@ -40,7 +40,7 @@ void runSteps(FileSystem& fs, Console& console, std::string_view configPath, flo
     BoardRead board = boardFromConfiguration(readConfiguration(fs, configPath));
     showTitleBanner(console);
     readBoardFiles(fs, board);
-    writeDisplayFiles(fs, renderOnlyNode(fs, board, commandNode));
+    replaceDisplayFiles(fs, renderOnlyNode(fs, board, commandNode));
 }
 
 /// The out-of-memory ending, made of what needs least memory; with none left at all, the

@@ -341,10 +341,10 @@ TEST_F(PosixFileSystemTest, LeftoverTemporariesOfOurOwnNamingAreRemovedWhenStale
         bool removed;
     };
     const Case cases[] = {
-        {".nodalyx-AbC123", true, true},  {".nodalyx-Fresh1", false, false},
-        {".nodalyx-short", true, false},  {".nodalyx-toolong1", true, false},
-        {".nodalyx-ab_123", true, false}, {"nodalyx-AbC123", true, false},
-        {"sfnod1.bbs", true, false},
+        {".nodalyx-AbC123", true, true},     {".nodalyx-Fresh1", false, false},
+        {".nodalyx-sfnod1.bbs", true, true}, {".nodalyx-sfnod2.clr", false, false},
+        {".nodalyx-", true, false},          {"nodalyx-AbC123", true, false},
+        {".nodalyx", true, false},           {"sfnod1.bbs", true, false},
     };
     for (const Case& c : cases) {
         std::string path = dir.write(std::string("DISPLAY/") + c.name, "x");
