@@ -12,7 +12,7 @@
 #include <sys/time.h>
 
 #include <atomic>
-#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 
@@ -44,12 +44,12 @@ void noCoreFile() {
     ::setrlimit(RLIMIT_CORE, &none);
 }
 
-/// Runs until a signal ends the process, or for ten seconds of real time and then exits with
-/// status 99; the time spent here counts as the process's own (user) CPU time.
+/// Runs until a signal ends the process, or until the process has used five seconds of CPU
+/// time and then exits with status 99; the time spent here is the process's own (user) time,
+/// which a busy machine slows but does not take away.
 [[noreturn]] void spinUntilASignalEnds() {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     volatile unsigned long turns = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (std::clock() < 5 * CLOCKS_PER_SEC) {
         for (int i = 0; i < 100000; ++i)
             turns = turns + 1;
     }
