@@ -1,6 +1,6 @@
 // The temporary files this process has written and not yet put in place or removed, so that a
-// termination signal can remove them, and the termination signals held off while files are
-// put in place.
+// signal ending the run can remove them, and those signals held off while files are put in
+// place.
 #pragma once
 
 #include <signal.h>
@@ -27,8 +27,9 @@ private:
 /// Removes every named temporary file; safe inside a signal handler.
 void removePendingTemporaries();
 
-/// The termination signals held off (blocked) for as long as this object lives; a signal that
-/// came meanwhile is delivered when the previous mask is restored.
+/// The signals a run ends cleanly on (the termination signals and the others of run_signals.h)
+/// held off (blocked) for as long as this object lives; a signal that came meanwhile is
+/// delivered when the previous mask is restored.
 class TerminationSignalsHeld {
 public:
     TerminationSignalsHeld();

@@ -26,6 +26,36 @@ struct Slot {
 
 std::array<Slot, 16> slots;
 
+/// The signals besides the requests to end whose default action ends a run: the interval
+/// timers and the CPU-time limit, which a process keeps across exec from whoever started it,
+/// and abort().
+constexpr int timerLimitAndAbortSignals[] = {SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGABRT};
+
+/// Every signal a run ends cleanly on: the termination signals, the ones above, on Linux the
+/// pollable event, the power failure and the stack fault (which other systems ignore or lack),
+/// and the real-time signals, whose default action ends the process wherever they exist.
+/// The faults of the run's own code (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGSYS, SIGTRAP) keep
+/// their default action and the sanitizers and debuggers that watch for them: the stack or
+/// the table the handler reads may be what broke. SIGPIPE and SIGXFSZ are ignored instead,
+/// so that a write fails with an error code.
+sigset_t runEndingSignals() {
+    sigset_t set = terminationSignals();
+    for (int signal : timerLimitAndAbortSignals)
+        sigaddset(&set, signal);
+#ifdef __linux__
+    sigaddset(&set, SIGPOLL);
+    sigaddset(&set, SIGPWR);
+#ifdef SIGSTKFLT
+    sigaddset(&set, SIGSTKFLT);
+#endif
+#endif
+#ifdef SIGRTMIN
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        sigaddset(&set, signal);
+#endif
+    return set;
+}
+
 extern "C" void endRun(int signal) {
     removePendingTemporaries();
     struct sigaction fallback {};
@@ -93,7 +123,7 @@ sigset_t terminationSignals() {
 }
 
 TerminationSignalsHeld::TerminationSignalsHeld() {
-    sigset_t set = terminationSignals();
+    sigset_t set = runEndingSignals();
     ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
 }
 
@@ -107,16 +137,19 @@ void ignoreWriteSignals() {
 }
 
 void endRunCleanlyOnTerminationSignals() {
-    // A signal the run was started with ignored stays ignored. The handler goes in and the
-    // old action comes back where it was ignoring, with the signals held meanwhile, so that
-    // one arriving then is still ignored.
+    // A signal the run was started with ignored stays ignored, and one that something in the
+    // process already handles (a profiler's SIGPROF) stays with it. The handler goes in and
+    // the old action comes back where it was not the default, with the signals held
+    // meanwhile, so that one arriving then meets the old action.
     TerminationSignalsHeld held;
     struct sigaction action {};
     action.sa_handler = endRun;
-    action.sa_mask = terminationSignals();
-    for (int signal : terminationSignalList) {
+    action.sa_mask = runEndingSignals();
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (sigismember(&action.sa_mask, signal) != 1) continue;
         struct sigaction previous {};
-        if (::sigaction(signal, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+        if (::sigaction(signal, &action, &previous) != 0) continue;
+        if ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL) {
             ::sigaction(signal, &previous, nullptr);
         }
     }

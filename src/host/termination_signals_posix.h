@@ -1,5 +1,5 @@
-// The signals that ask a NODALYX process to end: a single run removes its temporary files and
-// ends by them, the watcher stops at them.
+// The signals that ask a NODALYX process to end: the watcher stops at them; a single run
+// removes its temporary files and ends by them, as by the other signals that end it.
 #pragma once
 
 #include <signal.h>
