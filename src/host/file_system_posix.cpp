@@ -106,12 +106,9 @@ bool PosixFileSystem::findOrdinaryFile(std::string_view path, std::string* whyNo
 
 int PosixFileSystem::openForReading(std::string_view written, std::string& host,
                                     bool createMissing) {
-    HostPathStart start = startOfHostPath(written, drives_);
-    if (!start.mapped) refuseUnmappedDrive(written, "opening", start.drive);
-    std::string names(start.rest.size(), '\0');  // never longer than the rest
-    names.resize(joinNames(start.rest, names.data()));
-    FileDescriptor fd(walker_.openWhole(start.base, names, readFlags, {"opening", written}, host));
-    if (fd.get() < 0) return openByWalking(written, host, createMissing);
+    const HostPathPlan plan = planOf(written, "opening");
+    FileDescriptor fd(walker_.openQuickly(plan, readFlags, {"opening", written}, host));
+    if (fd.get() < 0) return openByWalking(plan, written, host, createMissing);
     struct stat st {};
     if (sys_.fstat(fd.get(), &st) != 0) fail(errno, "opening", written, host);
     if (!S_ISREG(st.st_mode)) {
@@ -120,11 +117,11 @@ int PosixFileSystem::openForReading(std::string_view written, std::string& host,
     return fd.release();
 }
 
-int PosixFileSystem::openByWalking(std::string_view written, std::string& host,
-                                   bool createMissing) {
+int PosixFileSystem::openByWalking(const HostPathPlan& plan, std::string_view written,
+                                   std::string& host, bool createMissing) {
     const WalkPurpose purpose{"opening", written};
     for (int attempt = 0;; ++attempt) {
-        Reached found = walker_.open(planOf(written, "opening"), true, readFlags, purpose);
+        Reached found = walker_.open(plan, true, readFlags, purpose);
         host = found.host;
         if (found.exists()) {
             if (!S_ISREG(found.st.st_mode)) {

@@ -71,7 +71,8 @@ private:
     void takeBack(Replacement& r);
     /// Opens a file to be read: the whole path in one call, else one name at a time.
     int openForReading(std::string_view written, std::string& host, bool createMissing);
-    int openByWalking(std::string_view written, std::string& host, bool createMissing);
+    int openByWalking(const HostPathPlan& plan, std::string_view written, std::string& host,
+                      bool createMissing);
 
     /// The mode of a file made new: 0666 less the umask, asked for the first time it is needed.
     mode_t newFileMode();

@@ -1,8 +1,27 @@
 #include "host/folder_cache_posix.h"
 
-#include <utility>
+#include <algorithm>
+
+#include "base/ascii.h"
 
 namespace nodalyx {
+
+Listing::Listing(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    byUpper_.reserve(names.size());
+    for (std::string& name : names)
+        byUpper_.emplace_back(asciiUpperCase(name), std::move(name));
+    // Names of one upper-case spelling stay in byte order: the first of them is the match.
+    std::stable_sort(byUpper_.begin(), byUpper_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+const std::string* Listing::matching(std::string_view upper) const {
+    auto entry = std::lower_bound(byUpper_.begin(), byUpper_.end(), upper,
+                                  [](const auto& a, std::string_view b) { return a.first < b; });
+    if (entry == byUpper_.end() || entry->first != upper) return nullptr;
+    return &entry->second;
+}
 
 FolderRef FolderCache::start(std::string_view base) const {
     auto kept = starts_.find(base);
@@ -14,13 +33,19 @@ void FolderCache::keepStart(std::string_view base, FolderRef folder) {
 }
 
 FolderRef FolderCache::folder(std::string_view base, std::string_view way, bool matchCase) const {
-    auto kept = folders_.find(Way(base, way, matchCase));
-    return kept == folders_.end() ? nullptr : kept->second;
+    auto ways = folders_.find(base);
+    if (ways == folders_.end()) return nullptr;
+    const ByName& byName = matchCase ? ways->second.matched : ways->second.exact;
+    auto kept = byName.find(way);
+    return kept == byName.end() ? nullptr : kept->second;
 }
 
 void FolderCache::keep(std::string_view base, std::string_view way, bool matchCase,
                        FolderRef folder) {
-    folders_.insert_or_assign(Way(base, way, matchCase), std::move(folder));
+    auto ways = folders_.find(base);
+    if (ways == folders_.end()) ways = folders_.emplace(std::string(base), Ways()).first;
+    ByName& byName = matchCase ? ways->second.matched : ways->second.exact;
+    byName.insert_or_assign(std::string(way), std::move(folder));
 }
 
 const Listing* FolderCache::listing(const struct stat& st) const {
@@ -33,7 +58,7 @@ const Listing* FolderCache::listing(const struct stat& st) const {
 
 const Listing& FolderCache::keepListing(const struct stat& st, Listing listing) {
     listing.changed = st.st_mtim;
-    return listings_[{st.st_dev, st.st_ino}] = std::move(listing);
+    return listings_.insert_or_assign({st.st_dev, st.st_ino}, std::move(listing)).first->second;
 }
 
 void FolderCache::forget() {

@@ -9,7 +9,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "host/file_descriptor_posix.h"
 
@@ -18,15 +19,23 @@ namespace nodalyx {
 /// A folder a walk has reached: its descriptor (O_PATH) and its host path, for diagnostics.
 struct Folder {
     FileDescriptor fd;
-    std::string host;  ///< "" for the working directory
+    std::string host;                  ///< "" for the working directory
+    mutable int otherCaseMatches = 0;  ///< names found here only in another spelling
 };
 using FolderRef = std::shared_ptr<const Folder>;
 
-/// A folder's names by their upper-case spelling, for matching without regard to case.
-struct Listing {
-    /// The upper-case spelling of each name -> the first name in byte order that has it.
-    std::map<std::string, std::string, std::less<>> byUpperName;
+/// A folder's names, for matching without regard to case.
+class Listing {
+public:
+    /// The names of a folder, in any order.
+    explicit Listing(std::vector<std::string> names);
+    /// The first name in byte order whose upper-case spelling is `upper`; null when none.
+    const std::string* matching(std::string_view upper) const;
+
     struct timespec changed {};  ///< the folder's modification time when it was listed
+
+private:
+    std::vector<std::pair<std::string, std::string>> byUpper_;  ///< (upper-case, name), sorted
 };
 
 /// Folders by the path that led to them, and listings by the folder they list. A folder is
@@ -52,11 +61,16 @@ public:
     void forget();
 
 private:
-    using Way = std::tuple<std::string, std::string, bool>;  ///< base, names, matchCase
+    using ByName = std::map<std::string, FolderRef, std::less<>>;
+    /// The folders below one start, by the names that lead to them.
+    struct Ways {
+        ByName exact;    ///< names matched only exactly
+        ByName matched;  ///< names matched without regard to case
+    };
     using Identity = std::pair<dev_t, ino_t>;
 
     std::map<std::string, FolderRef, std::less<>> starts_;
-    std::map<Way, FolderRef> folders_;
+    std::map<std::string, Ways, std::less<>> folders_;  ///< by start
     std::map<Identity, Listing> listings_;
 };
 

@@ -19,6 +19,11 @@ namespace {
 constexpr int mostLinks = 40;  // as the kernel: more links on one path is a loop
 constexpr uid_t nobody = 65534;
 constexpr int folderFlags = O_PATH | O_DIRECTORY;
+/// Once this many names of a folder were found only in another spelling, a quick open below
+/// it looks for the first name in upper case without first trying the whole path as written:
+/// on a board whose names are all in upper case, one failed call fewer for each node's
+/// DOOR.SYS.
+constexpr int otherCaseLikely = 2;
 
 std::string join(std::string_view folder, std::string_view name) {
     std::string path;
@@ -42,14 +47,23 @@ std::vector<std::string> namesOfLinkText(std::string_view text) {
     return names;
 }
 
-/// The first `count` names of a plan joined by "/": the key of the folder they lead to.
-std::string wayOf(const HostPathPlan& plan, std::size_t count) {
-    std::string way;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0) way += '/';
-        way += plan.components[i];
+/// The names of a plan joined by "/": the key of the folder its first names lead to is the
+/// start of it, up to a separator.
+std::string namesOf(const HostPathPlan& plan) {
+    std::string names;
+    for (const std::string& name : plan.components) {
+        if (!names.empty()) names += '/';
+        names += name;
     }
-    return way;
+    return names;
+}
+
+/// Where the first `count` names of a plan end in namesOf(plan).
+std::size_t endOfNames(const HostPathPlan& plan, std::size_t count) {
+    std::size_t end = count == 0 ? 0 : count - 1;
+    for (std::size_t i = 0; i < count; ++i)
+        end += plan.components[i].size();
+    return end;
 }
 
 FolderRef makeFolder(FileDescriptor fd, std::string host) {
@@ -78,16 +92,38 @@ bool trusted(uid_t owner, const Reached& target) {
 
 }  // namespace
 
-int PathWalker::openWhole(std::string_view base, std::string_view names, int flags,
-                          const WalkPurpose& purpose, std::string& host) {
-    if (names.empty() || !wholeOpens_) return -1;
-    FolderRef folder = start(base, purpose);
-    int fd = sys_.openWhole(folder->fd.get(), names.data(), flags);
-    if (fd < 0) {
-        if (errno == ENOSYS || errno == E2BIG) wholeOpens_ = false;
+int PathWalker::openQuickly(const HostPathPlan& plan, int flags, const WalkPurpose& purpose,
+                            std::string& host) {
+    if (plan.components.empty() || !wholeOpens_) return -1;
+    const std::string names = namesOf(plan);
+    auto [folder, depth] = deepestKept(plan, names, true, purpose);
+    // Followed by the NUL of `names`.
+    const std::string_view below =
+        std::string_view(names).substr(endOfNames(plan, depth) + (depth > 0 ? 1 : 0));
+    auto openRest = [&](const char* rest) {
+        int fd = sys_.openWhole(folder->fd.get(), rest, flags);
+        if (fd >= 0) {
+            host = join(folder->host, rest);
+        } else if (errno == ENOSYS || errno == E2BIG) {
+            wholeOpens_ = false;
+        }
+        return fd;
+    };
+    if (folder->otherCaseMatches < otherCaseLikely) {
+        int fd = openRest(below.data());
+        if (fd >= 0 || errno != ENOENT || !wholeOpens_) return fd;
+    }
+    // The first name in upper case, as DOS writes names, when it is not there as written.
+    const std::string& first = plan.components[depth];
+    std::string respelled = asciiUpperCase(first);
+    struct stat st {};
+    if (respelled == first || sys_.lstatAt(folder->fd.get(), first.c_str(), &st) == 0 ||
+        errno != ENOENT) {
         return -1;
     }
-    host = join(folder->host, names);
+    respelled += below.substr(first.size());
+    int fd = openRest(respelled.c_str());
+    if (fd >= 0) ++folder->otherCaseMatches;
     return fd;
 }
 
@@ -126,24 +162,28 @@ FolderRef PathWalker::start(std::string_view base, const WalkPurpose& purpose) {
     return folder;
 }
 
+std::pair<FolderRef, std::size_t> PathWalker::deepestKept(const HostPathPlan& plan,
+                                                          std::string_view names, bool matchCase,
+                                                          const WalkPurpose& purpose) {
+    for (std::size_t depth = plan.components.empty() ? 0 : plan.components.size() - 1; depth > 0;
+         --depth) {
+        const std::string_view way = names.substr(0, endOfNames(plan, depth));
+        if (FolderRef kept = cache_.folder(plan.base, way, matchCase)) return {kept, depth};
+    }
+    return {start(plan.base, purpose), 0};
+}
+
 FolderRef PathWalker::folderOf(const HostPathPlan& plan, bool matchCase,
                                const WalkPurpose& purpose) {
     const std::size_t folders = plan.components.empty() ? 0 : plan.components.size() - 1;
-    // From the deepest folder on the way that is kept, else from the start.
-    std::size_t depth = folders;
-    FolderRef folder;
-    for (; depth > 0 && !folder; --depth)
-        folder = cache_.folder(plan.base, wayOf(plan, depth), matchCase);
-    if (folder) {
-        ++depth;
-    } else {
-        folder = start(plan.base, purpose);
-    }
+    const std::string names = namesOf(plan);
+    auto [folder, depth] = deepestKept(plan, names, matchCase, purpose);
     for (; depth < folders; ++depth) {
         FolderRef next = enter(folder, plan.components[depth], matchCase, purpose, 0);
         if (!next) missingFolder(*folder, plan.components, depth, purpose);
         folder = std::move(next);
-        cache_.keep(plan.base, wayOf(plan, depth + 1), matchCase, folder);
+        cache_.keep(plan.base, std::string_view(names).substr(0, endOfNames(plan, depth + 1)),
+                    matchCase, folder);
     }
     return folder;
 }
@@ -164,14 +204,17 @@ Reached PathWalker::openMatching(const FolderRef& folder, const std::string& nam
     const std::string upper = asciiUpperCase(name);
     if (upper != name) {
         Reached reached = openIn(folder, upper, flags, purpose, links);
-        if (reached.exists() || reached.throughLink) return reached;
+        if (reached.exists() || reached.throughLink) {
+            ++folder->otherCaseMatches;
+            return reached;
+        }
     }
-    const Listing& listing = listingOf(*folder, purpose);
-    auto entry = listing.byUpperName.find(upper);
-    if (entry == listing.byUpperName.end()) return exact;
-    Reached reached = openIn(folder, entry->second, flags, purpose, links);
-    if (reached.exists() || reached.throughLink) return reached;
-    return exact;
+    const std::string* match = listingOf(*folder, purpose).matching(upper);
+    if (match == nullptr) return exact;
+    Reached reached = openIn(folder, *match, flags, purpose, links);
+    if (!reached.exists() && !reached.throughLink) return exact;
+    ++folder->otherCaseMatches;
+    return reached;
 }
 
 Reached PathWalker::openIn(const FolderRef& folder, const std::string& name, int flags,
@@ -183,6 +226,8 @@ Reached PathWalker::openIn(const FolderRef& folder, const std::string& name, int
     const bool folderWanted = (flags & O_DIRECTORY) != 0;
     reached.fd = FileDescriptor(sys_.openAt(folder->fd.get(), name.c_str(), flags | O_NOFOLLOW));
     if (reached.exists()) {
+        // A folder opened with O_DIRECTORY | O_NOFOLLOW is a folder, never a link.
+        if (folderWanted) return reached;
         if (sys_.fstat(reached.fd.get(), &reached.st) != 0) {
             fail(errno, purpose.what, purpose.written, reached.host);
         }
@@ -231,6 +276,11 @@ Reached PathWalker::throughLink(const FolderRef& folder, FileDescriptor link,
     Reached target =
         openIn(from, names.empty() ? std::string(".") : names.back(), flags, purpose, links + 1);
     target.throughLink = true;
+    // A folder is not looked at when it is opened; what a link leads to must be.
+    if (target.exists() && (flags & O_DIRECTORY) != 0 &&
+        sys_.fstat(target.fd.get(), &target.st) != 0) {
+        fail(errno, purpose.what, purpose.written, target.host);
+    }
     const uid_t owner = linkStat.st_uid;
     if (!trusted(owner, target)) {
         refuse(errc::permissionDenied, purpose.what, purpose.written, host,
@@ -260,12 +310,7 @@ const Listing& PathWalker::listingOf(const Folder& folder, const WalkPurpose& pu
                "without regard to case (" +
                    reasonOf(error) + ")");
     }
-    Listing listing;
-    for (std::string& name : names) {
-        auto [entry, added] = listing.byUpperName.try_emplace(asciiUpperCase(name), name);
-        if (!added && name < entry->second) entry->second = std::move(name);
-    }
-    return cache_.keepListing(now, std::move(listing));
+    return cache_.keepListing(now, Listing(std::move(names)));
 }
 
 std::string PathWalker::hostText(const HostPathPlan& plan) {
@@ -289,9 +334,8 @@ std::string PathWalker::hostText(const HostPathPlan& plan) {
                 name = upper;
             } else {
                 try {
-                    const Listing& listing = listingOf(*folder, purpose);
-                    auto entry = listing.byUpperName.find(upper);
-                    if (entry != listing.byUpperName.end()) name = entry->second;
+                    const std::string* match = listingOf(*folder, purpose).matching(upper);
+                    if (match != nullptr) name = *match;
                 } catch (const RunError&) {
                     // An unlistable folder: the name as written; a run reports the folder.
                 }

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/dos_path.h"
@@ -29,7 +30,7 @@ struct Reached {
     std::string name;   ///< the name on the host: the match, or as written when none matched
     std::string host;   ///< the host path, for diagnostics
     FileDescriptor fd;  ///< the object opened with the flags asked for; -1 when nothing is there
-    struct stat st {};  ///< what fd is; never a link
+    struct stat st {};  ///< what fd is (never a link), but not filled for a folder
     bool throughLink = false;  ///< reached through a link (which may lead nowhere)
 
     bool exists() const { return fd.get() >= 0; }
@@ -51,13 +52,14 @@ class PathWalker {
 public:
     explicit PathWalker(SystemCalls& sys) : sys_(sys) {}
 
-    /// Opens the whole path in one call that refuses to pass through any link, with `flags`
-    /// (O_NOFOLLOW and O_CLOEXEC added), from its start `base`. `names` is the path below the
-    /// start, its names joined by "/", and a NUL follows it. -1 when that is not possible (a
-    /// name missing in this spelling, a link on the way, no such call), and the caller walks.
-    /// `host` receives the host path opened. Throws only when the start cannot be opened.
-    int openWhole(std::string_view base, std::string_view names, int flags,
-                  const WalkPurpose& purpose, std::string& host);
+    /// Opens a file to be read in one call that refuses to pass through any link, with `flags`
+    /// (O_NOFOLLOW and O_CLOEXEC added): the names below the deepest folder kept on the way
+    /// (else below the start) as written, or with the first of them in upper case when it is
+    /// not there as written. -1 when that is not possible (a name missing in these spellings,
+    /// a link on the way, no such call), and the caller walks. `host` receives the host path
+    /// opened. Throws only when the start cannot be opened.
+    int openQuickly(const HostPathPlan& plan, int flags, const WalkPurpose& purpose,
+                    std::string& host);
 
     /// Walks to the last name of `plan` and opens it with `flags` (O_NOFOLLOW added; O_PATH
     /// to look without reading). Each name is matched exactly, then in upper case, then
@@ -77,6 +79,10 @@ public:
 private:
     const FolderRef& root(const WalkPurpose& purpose);
     FolderRef start(std::string_view base, const WalkPurpose& purpose);
+    /// The deepest folder kept on the way to the last name of `plan` (whose names, joined by
+    /// "/", are `names`), else its start; and the number of names that lead to it.
+    std::pair<FolderRef, std::size_t> deepestKept(const HostPathPlan& plan, std::string_view names,
+                                                  bool matchCase, const WalkPurpose& purpose);
     /// The folder that holds the last name of `plan`.
     FolderRef folderOf(const HostPathPlan& plan, bool matchCase, const WalkPurpose& purpose);
     /// The folder `name` leads to in `folder`; null when there is none.

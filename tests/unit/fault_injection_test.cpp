@@ -103,6 +103,11 @@ struct CallFaults {
 
 constexpr int goesOn = 0;
 constexpr int missing = -1;  ///< 53 for a file, 76 for a folder, or found another way
+/// The code of a call that a quick open also makes, to see that a name is not there as
+/// written: failing there, it only sends the walk name by name, which may still find the file.
+constexpr int orWalked(int code) {
+    return -100 - code;
+}
 
 const CallFaults faultsOfEachCall[] = {
     // The one-call open only sends the search name by name.
@@ -124,8 +129,8 @@ const CallFaults faultsOfEachCall[] = {
       {EIO, 57},
       {ENOSPC, 67}}},
     {"fstat", {{EINTR, goesOn}, {EIO, 57}, {EOVERFLOW, 75}}},
-    // Only after a swap: the file swapped out cannot be seen to be the one judged.
-    {"fstatat", {{EINTR, goesOn}, {ENOENT, 70}, {EACCES, 70}}},
+    // After a swap: the file swapped out cannot be seen to be the one judged.
+    {"fstatat", {{EINTR, goesOn}, {ENOENT, orWalked(70)}, {EACCES, orWalked(70)}}},
     {"list", {{EACCES, 75}, {EMFILE, 67}, {EIO, 75}}},
     {"readlink", {{EINTR, goesOn}, {EIO, 57}, {EACCES, 75}}},
     // A lock query the system cannot answer counts as no lock.
@@ -188,7 +193,9 @@ TEST(FaultInjection, EachFailingSystemCallEndsAsItsErrorSays) {
         for (std::size_t k = 0; k < calls.size(); ++k) {
             const CallFaults* faults = faultsOf(calls[k]);
             ASSERT_NE(faults, nullptr) << "no errors listed for the call " << calls[k];
-            for (auto [error, code] : faults->errors) {
+            for (const auto& fault : faults->errors) {
+                const int error = fault.first;
+                const int code = fault.second;
                 board.reset();
                 PosixFileSystem fs(
                     DriveMap::fromEnvironment({{"NODALYX_DRIVE_D", board.dir.path().string()}}));
@@ -216,7 +223,7 @@ TEST(FaultInjection, EachFailingSystemCallEndsAsItsErrorSays) {
                     continue;
                 }
                 // A name not found in one spelling may be found in another.
-                if (code == missing && outcome.exitStatus == 0) {
+                if ((code == missing || code <= orWalked(0)) && outcome.exitStatus == 0) {
                     EXPECT_EQ(now, after) << what;
                     continue;
                 }
@@ -227,7 +234,8 @@ TEST(FaultInjection, EachFailingSystemCallEndsAsItsErrorSays) {
                                 outcome.screenTitle == screenFor(76))
                         << what;
                 } else {
-                    EXPECT_EQ(outcome.screenTitle, screenFor(code)) << what;
+                    const int shown = code <= orWalked(0) ? orWalked(0) - code : code;
+                    EXPECT_EQ(outcome.screenTitle, screenFor(shown)) << what;
                 }
             }
         }

@@ -53,11 +53,14 @@ TEST(FolderCache, KeepsFoldersByTheirWayAndListingsWhileTheirFolderIsUnchanged) 
 
     struct stat st {};
     ASSERT_EQ(::fstat(sf->fd.get(), &st), 0);
-    Listing listing;
-    listing.byUpperName["WHO.CFG"] = "Who.Cfg";
-    cache.keepListing(st, listing);
-    ASSERT_NE(cache.listing(st), nullptr);
-    EXPECT_EQ(cache.listing(st)->byUpperName.at("WHO.CFG"), "Who.Cfg");
+    cache.keepListing(st, Listing({"who.cfg", "Who.Cfg", "WHO.CFG", "wHO.cfg", "users.dat"}));
+    const Listing* listing = cache.listing(st);
+    ASSERT_NE(listing, nullptr);
+    ASSERT_NE(listing->matching("WHO.CFG"), nullptr);
+    EXPECT_EQ(*listing->matching("WHO.CFG"), "WHO.CFG");  // first in byte order
+    EXPECT_EQ(*listing->matching("USERS.DAT"), "users.dat");
+    EXPECT_EQ(listing->matching("USERS.DA"), nullptr);
+    EXPECT_EQ(listing->matching("WHO.CFGX"), nullptr);
     struct stat changed = st;
     changed.st_mtim.tv_nsec += 1;
     EXPECT_EQ(cache.listing(changed), nullptr);
@@ -103,6 +106,20 @@ TEST_F(WalkTest, NamesMatchExactlyThenInUpperCaseThenFirstInByteOrder) {
         EXPECT_EQ(firstLine("D:\\" + folder + "\\" + c.written + ".d\\DOOR.SYS"), c.found)
             << folder;
     }
+}
+
+TEST_F(WalkTest, AQuickOpenInUpperCaseNeverPassesOverANameAsWritten) {
+    // Names found in upper case in SF make the next open there try upper case first.
+    dir.write("SF/SFWHOSON.DAT", "");
+    dir.write("SF/SFUSERS.DAT", "");
+    fs.openRecordFile("D:\\SF\\sfwhoson.dat");
+    fs.openRecordFile("D:\\SF\\sfusers.dat");
+    dir.write("SF/NODE1/DOOR.SYS", "upper\r\n");
+    dir.write("SF/node1/DOOR.SYS", "as written\r\n");
+    dir.write("SF/NODE2/DOOR.SYS", "upper\r\n");
+    EXPECT_EQ(firstLine("D:\\SF\\node1\\DOOR.SYS"), "as written");
+    EXPECT_EQ(firstLine("D:\\SF\\node2\\DOOR.SYS"), "upper");
+    EXPECT_EQ(firstLine("D:\\SF\\NODE1\\DOOR.SYS"), "upper");
 }
 
 TEST_F(WalkTest, LinksAndFilesOnTheWayToAFile) {
