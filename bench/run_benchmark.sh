@@ -5,7 +5,9 @@
 # are paired and alternate. Two boards:
 #   exact   the names in the configuration are the names on disk;
 #   case    names on disk in upper case (as DOS writes them), in lower case in the
-#           configuration, and 1,000 other files in the work folder.
+#           configuration, and 1,000 other files in the work folder;
+#   menus   as exact, with 10,000 other files (the BBS's menus and screens) in the display
+#           folder.
 # Prints, per board and round, the median ratio nodalyx / floor with the middle half of the
 # pairs, and nodalyx's peak resident memory.
 #   bench/run_benchmark.sh [RUNS [ROUNDS]]        (default 400 pairs, 3 rounds)
@@ -61,7 +63,7 @@ board_text() {
     echo "dir $display"
 }
 
-# bench_board NAME CASE OTHER_FILES
+# bench_board NAME CASE OTHER_FILES [FOLDER_OF_OTHERS]
 bench_board() {
     local name=$1 case=$2 others=$3 sf=sf node=node whoson=sfwhoson.dat users=sfusers.dat
     local display=display plain=sfnod1.bbs colour=sfnod1.clr
@@ -71,7 +73,8 @@ bench_board() {
     fi
     board_text "$case" >"$work/$name.txt"
     "$make_board" "$work/$name.txt" "$work/$name" >/dev/null
-    for i in $(seq 1 "$others"); do : >"$work/$name/$sf/$(printf 'FILE%04d.DAT' "$i")"; done
+    local among=${4:-$sf}
+    for i in $(seq 1 "$others"); do : >"$work/$name/$among/$(printf 'FILE%05d.DAT' "$i")"; done
     (cd "$work/$name" && "$nodalyx" WHO.CFG 1 >/dev/null)
     if [ "$case" = upper ]; then
         mv "$work/$name/$display/sfnod1.bbs" "$work/$name/$display/$plain"
@@ -94,3 +97,4 @@ bench_board() {
 
 bench_board exact exact 0
 bench_board case upper 1000
+bench_board menus exact 10000 display
