@@ -3,8 +3,6 @@
 #include "base/run_error.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
 namespace nodalyx {
 
@@ -13,28 +11,14 @@ constexpr int carriageReturn = '\r';
 constexpr int lineFeed = '\n';
 constexpr int ctrlZ = 26;
 
-/// NUL, CR, LF and Ctrl-Z; every byte above Ctrl-Z is ordinary text.
+/// NUL, CR, LF and Ctrl-Z; every other byte is ordinary text.
 bool hasRuleOfItsOwn(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte <= ctrlZ &&
-           (byte == 0 || byte == carriageReturn || byte == lineFeed || byte == ctrlZ);
-}
-
-/// Whether any of eight bytes is Ctrl-Z or below, as every character with a rule of its own is.
-bool holdsControlCharacter(const char* eight) {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highBits = 0x8080808080808080u;
-    std::uint64_t word = 0;
-    std::memcpy(&word, eight, sizeof word);
-    // A byte below Ctrl-Z + 1 borrows into its high bit, which a byte of 128 or more has already.
-    return ((word - ones * (ctrlZ + 1)) & ~word & highBits) != 0;
+    return c == 0 || c == carriageReturn || c == lineFeed || c == ctrlZ;
 }
 
 /// Where the run of ordinary characters from `from` ends: at a character with a rule of its
-/// own, or at `to`. Text is passed over eight bytes at a time while none of them could be one.
+/// own, or at `to`.
 const char* endOfOrdinaryText(const char* from, const char* to) {
-    while (to - from >= 8 && !holdsControlCharacter(from))
-        from += 8;
     while (from < to && !hasRuleOfItsOwn(*from))
         ++from;
     return from;
