@@ -28,13 +28,6 @@ std::size_t lengthWithoutTrailingSpaces(std::string_view text) {
     std::size_t last = text.find_last_not_of(' ');
     return last == std::string_view::npos ? 0 : last + 1;
 }
-
-/// How much of a line's text `keep` keeps.
-std::size_t keptLength(std::string_view text, LineKeep keep) {
-    if (text.size() <= keep.keep) return text.size();
-    if (keep.widen == nullptr) return keep.keep;
-    return std::min(text.size(), std::max(keep.keep, keep.widen(text.substr(0, keep.keep))));
-}
 }  // namespace
 
 LineReader::LineReader(std::unique_ptr<TextFile> file) : file_(std::move(file)) {}
@@ -80,23 +73,9 @@ std::string_view LineReader::nextLine(LineKeep keep) {
     return line;
 }
 
-/// Most lines hold no NUL, LF or Ctrl-Z and end inside the buffer with a CR and the character
-/// after it (which tells whether the CR's LF is there): such a line is kept where it is. Any
-/// other is gathered.
+/// The next line gathered piece by piece, reading on as far as it goes: each run of ordinary
+/// text at once, each character with a rule of its own by that rule.
 std::string_view LineReader::takeLine(LineKeep keep) {
-    const char* from = buffer_.data() + begin_;
-    const char* to = buffer_.data() + end_;
-    const char* stop = endOfOrdinaryText(from, to);
-    if (to - stop < 2 || *stop != carriageReturn) return gatheredLine(keep);
-    std::string_view text(from, static_cast<std::size_t>(stop - from));
-    begin_ += text.size() + (stop[1] == lineFeed ? 2 : 1);
-    lineLength_ = text.size();
-    trimmedLength_ = lengthWithoutTrailingSpaces(text);
-    return text.substr(0, keptLength(text, keep));
-}
-
-/// A line gathered piece by piece, reading on as far as it goes.
-std::string_view LineReader::gatheredLine(LineKeep keep) {
     gathered_.clear();
     lineLength_ = 0;
     trimmedLength_ = 0;
