@@ -18,11 +18,6 @@ cd "$(dirname "$0")/.."
 build=build/release
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DNODALYX_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
-if grep -q '^NODALYX_HAVE_LLD:INTERNAL=1' "$build/CMakeCache.txt"; then
-    echo "nodalyx linked by lld, the functions a run calls laid out first"
-else
-    echo "nodalyx linked as usual (no lld): its functions are not laid out for a run"
-fi
 nodalyx=${NODALYX:-$PWD/$build/nodalyx}
 make_board=$PWD/$build/nodalyx-make-board
 work=$(mktemp -d)

@@ -3,8 +3,6 @@
 #include "base/run_error.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
 namespace nodalyx {
 
@@ -13,28 +11,14 @@ constexpr int carriageReturn = '\r';
 constexpr int lineFeed = '\n';
 constexpr int ctrlZ = 26;
 
-/// NUL, CR, LF and Ctrl-Z; every byte above Ctrl-Z is ordinary text.
+/// NUL, CR, LF and Ctrl-Z; every other byte is ordinary text.
 bool hasRuleOfItsOwn(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte <= ctrlZ &&
-           (byte == 0 || byte == carriageReturn || byte == lineFeed || byte == ctrlZ);
-}
-
-/// Whether any of eight bytes is Ctrl-Z or below, as every character with a rule of its own is.
-bool holdsControlCharacter(const char* eight) {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highBits = 0x8080808080808080u;
-    std::uint64_t word = 0;
-    std::memcpy(&word, eight, sizeof word);
-    // A byte below Ctrl-Z + 1 borrows into its high bit, which a byte of 128 or more has already.
-    return ((word - ones * (ctrlZ + 1)) & ~word & highBits) != 0;
+    return c == 0 || c == carriageReturn || c == lineFeed || c == ctrlZ;
 }
 
 /// Where the run of ordinary characters from `from` ends: at a character with a rule of its
-/// own, or at `to`. Text is passed over eight bytes at a time while none of them could be one.
+/// own, or at `to`.
 const char* endOfOrdinaryText(const char* from, const char* to) {
-    while (to - from >= 8 && !holdsControlCharacter(from))
-        from += 8;
     while (from < to && !hasRuleOfItsOwn(*from))
         ++from;
     return from;
@@ -43,13 +27,6 @@ const char* endOfOrdinaryText(const char* from, const char* to) {
 std::size_t lengthWithoutTrailingSpaces(std::string_view text) {
     std::size_t last = text.find_last_not_of(' ');
     return last == std::string_view::npos ? 0 : last + 1;
-}
-
-/// How much of a line's text `keep` keeps.
-std::size_t keptLength(std::string_view text, LineKeep keep) {
-    if (text.size() <= keep.keep) return text.size();
-    if (keep.widen == nullptr) return keep.keep;
-    return std::min(text.size(), std::max(keep.keep, keep.widen(text.substr(0, keep.keep))));
 }
 }  // namespace
 
@@ -96,23 +73,9 @@ std::string_view LineReader::nextLine(LineKeep keep) {
     return line;
 }
 
-/// Most lines hold no NUL, LF or Ctrl-Z and end inside the buffer with a CR and the character
-/// after it (which tells whether the CR's LF is there): such a line is kept where it is. Any
-/// other is gathered.
+/// The next line gathered piece by piece, reading on as far as it goes: each run of ordinary
+/// text at once, each character with a rule of its own by that rule.
 std::string_view LineReader::takeLine(LineKeep keep) {
-    const char* from = buffer_.data() + begin_;
-    const char* to = buffer_.data() + end_;
-    const char* stop = endOfOrdinaryText(from, to);
-    if (to - stop < 2 || *stop != carriageReturn) return gatheredLine(keep);
-    std::string_view text(from, static_cast<std::size_t>(stop - from));
-    begin_ += text.size() + (stop[1] == lineFeed ? 2 : 1);
-    lineLength_ = text.size();
-    trimmedLength_ = lengthWithoutTrailingSpaces(text);
-    return text.substr(0, keptLength(text, keep));
-}
-
-/// A line gathered piece by piece, reading on as far as it goes.
-std::string_view LineReader::gatheredLine(LineKeep keep) {
     gathered_.clear();
     lineLength_ = 0;
     trimmedLength_ = 0;

@@ -49,7 +49,6 @@ private:
     int nextByte();
     std::uint64_t consumed() const { return bufferOffset_ + begin_; }
     std::string_view takeLine(LineKeep keep);
-    std::string_view gatheredLine(LineKeep keep);
     void gather(std::string_view text, LineKeep& keep);
 
     std::unique_ptr<TextFile> file_;
@@ -58,7 +57,7 @@ private:
     std::size_t end_ = 0;
     std::uint64_t bufferOffset_ = 0;  ///< where in the file buffer_[0] is
     bool ended_ = false;
-    std::string gathered_;  ///< the kept part of a line that could not be kept in buffer_
+    std::string gathered_;  ///< the kept part of the line last read
     std::uint64_t lineLength_ = 0;
     std::uint64_t trimmedLength_ = 0;
 };

@@ -2,10 +2,8 @@
 
 #include "base/ascii.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 namespace nodalyx {
@@ -18,10 +16,6 @@ bool isBlank(char c) {
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
-
-/// A whole number of up to this many digits is exact in a double: its value needs no
-/// conversion.
-constexpr int mostExactDigits = 15;
 
 /// Walks the text, passing over the blanks that may stand anywhere in a number.
 class Cursor {
@@ -68,24 +62,9 @@ void appendDigits(Cursor& cursor, std::string& out) {
     }
 }
 
-/// A whole number of up to mostExactDigits digits: most numbers are. Nothing for any other
-/// number, which is read again from the same place.
-std::optional<double> shortWholeNumber(Cursor cursor) {
-    double value = 0;
-    int digits = 0;
-    for (; isDigit(cursor.peek()); cursor.advance()) {
-        if (++digits > mostExactDigits) return std::nullopt;
-        value = value * 10 + (cursor.peek() - '0');
-    }
-    char next = asciiUpper(cursor.peek());
-    if (next == '.' || next == 'E' || next == 'D') return std::nullopt;
-    return value;
-}
-
 /// Decimal number after the sign: gathers the digits into a plain text so that the
 /// conversion to binary is correctly rounded.
 double decimalNumber(Cursor& cursor) {
-    if (std::optional<double> whole = shortWholeNumber(cursor)) return *whole;
     std::string digits;
     appendDigits(cursor, digits);
     if (cursor.peek() == '.') {
@@ -113,15 +92,6 @@ double decimalNumber(Cursor& cursor) {
 }  // namespace
 
 double numericValue(std::string_view text) {
-    // Digits alone, as most numbers in the BBS's files are: shortWholeNumber's value, with no
-    // blanks or sign to pass over.
-    if (!text.empty() && text.size() <= mostExactDigits &&
-        std::all_of(text.begin(), text.end(), isDigit)) {
-        double value = 0;
-        for (char c : text)
-            value = value * 10 + (c - '0');
-        return value;
-    }
     Cursor cursor(text);
     if (cursor.peek() == '&') {
         cursor.advance();

@@ -1,8 +1,5 @@
 #include "boardfiles/door_sys.h"
 
-#include <algorithm>
-#include <array>
-
 #include "base/line_reader.h"
 #include "base/numeric_value.h"
 #include "base/whole_number.h"
@@ -42,15 +39,8 @@ LineKeep keptOfLine(int number) {
 
 constexpr std::string_view doorSysName = "\\DOOR.SYS";
 
-/// Opens a node's DOOR.SYS. The path is put together on the stack when it fits, as a node's
-/// path does: a file is opened for every node of a run.
 LineReader openDoorSys(FileSystem& fs, std::string_view nodePath) {
-    std::array<char, 128> room;
-    const std::size_t size = nodePath.size() + doorSysName.size();
-    if (size > room.size()) return LineReader(fs.openTextFile(doorSysPath(nodePath)));
-    char* end = std::copy(nodePath.begin(), nodePath.end(), room.data());
-    std::copy(doorSysName.begin(), doorSysName.end(), end);
-    return LineReader(fs.openTextFile(std::string_view(room.data(), size)));
+    return LineReader(fs.openTextFile(doorSysPath(nodePath)));
 }
 
 }  // namespace

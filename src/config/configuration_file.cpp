@@ -125,18 +125,11 @@ void noteTitleLength(std::string_view line, const LineName& name, std::uint64_t 
 std::size_t keptOfLine(std::string_view head) {
     static constexpr std::string_view colours[] = {
         "TITCLR01=", "TITCLR02=", "TXTCLR01=", "BORDRCLR="};
-    constexpr std::size_t kept = nameLength + keptValueLength;
-    // Most lines are no colour's from their first letter on.
-    const char first = asciiUpper(head.empty() ? '\0' : head[0]);
-    if (std::none_of(std::begin(colours), std::end(colours),
-                     [first](std::string_view colour) { return colour[0] == first; })) {
-        return kept;
-    }
     const LineName name(head);
     for (std::string_view colour : colours) {
         if (name.text() == colour) return std::string::npos;
     }
-    return kept;
+    return nameLength + keptValueLength;
 }
 
 }  // namespace

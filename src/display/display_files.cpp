@@ -18,34 +18,6 @@ constexpr std::string_view rightMark = "  \xF0=-";
 constexpr std::string_view vertical = "\xBA";
 constexpr std::array<std::size_t, 5> columnWidths = {6, 31, 21, 7, 8};
 
-/// Bytes added piece after piece into room made ahead, so that a piece costs its copy and
-/// little more; take() hands them over as a string.
-class Bytes {
-public:
-    void reserve(std::size_t size) {
-        if (size > room_.size()) room_.resize(size);
-    }
-    Bytes& operator+=(std::string_view text) {
-        if (!text.empty()) std::memcpy(extend(text.size()), text.data(), text.size());
-        return *this;
-    }
-    /// Adds `size` bytes to be written by the caller, and says where they are.
-    char* extend(std::size_t size) {
-        if (size > room_.size() - used_) room_.resize(std::max(2 * room_.size(), used_ + size));
-        char* at = room_.data() + used_;
-        used_ += size;
-        return at;
-    }
-    std::string take() && {
-        room_.resize(used_);
-        return std::move(room_);
-    }
-
-private:
-    std::string room_;  ///< the bytes added, then room not yet used
-    std::size_t used_ = 0;
-};
-
 /// The same lines written to both files at once: the plain file gets the texts, the colour
 /// file each text with the colour sequence that goes before it.
 class DisplayWriter {
@@ -66,8 +38,8 @@ public:
         colour.reserve(1536 + rows * colourRow);
     }
 
-    Bytes plain;
-    Bytes colour;
+    std::string plain;
+    std::string colour;
 };
 
 /// ESC "[" setting "m": the setting's parameters written as they are, empty or not.
@@ -124,9 +96,10 @@ struct RowPattern {
         bytes.append(width, ' ');
     }
     /// The row of a node: its number cell `node` (cut to the cell's width) and its texts.
-    void write(Bytes& out, std::string_view node, const NodeRow& row) const {
-        char* at = out.extend(bytes.size());
-        std::memcpy(at, bytes.data(), bytes.size());
+    void write(std::string& out, std::string_view node, const NodeRow& row) const {
+        const std::size_t start = out.size();
+        out += bytes;
+        char* at = out.data() + start;
         std::memcpy(at + cellAt[0], node.data(), std::min(node.size(), nodeCellWidth));
         fill(at + cellAt[1], row.callerName);
         fill(at + cellAt[2], row.activityText);
@@ -247,8 +220,7 @@ DisplayFiles buildDisplayFiles(const RunState& state) {
         writeRowWithLine(out, patterns, state, n);
     writeTail(out, c);
     std::string base = displayBase(state);
-    return {base + ".bbs", base + ".clr", std::move(out.plain).take(),
-            std::move(out.colour).take()};
+    return {base + ".bbs", base + ".clr", std::move(out.plain), std::move(out.colour)};
 }
 
 DisplayPieces buildDisplayPieces(const RunState& state) {
@@ -257,18 +229,18 @@ DisplayPieces buildDisplayPieces(const RunState& state) {
     DisplayPieces pieces;
     DisplayWriter head;
     writeHead(head, c, state.settings);
-    pieces.plainHead = std::move(head.plain).take();
-    pieces.colourHead = std::move(head.colour).take();
+    pieces.plainHead = std::move(head.plain);
+    pieces.colourHead = std::move(head.colour);
     for (int n = 1; n <= state.settings.NUMNODES; ++n) {
         DisplayWriter row;
         writeRowWithLine(row, patterns, state, n);
-        pieces.plainRows.push_back(std::move(row.plain).take());
-        pieces.colourRows.push_back(std::move(row.colour).take());
+        pieces.plainRows.push_back(std::move(row.plain));
+        pieces.colourRows.push_back(std::move(row.colour));
     }
     DisplayWriter tail;
     writeTail(tail, c);
-    pieces.plainTail = std::move(tail.plain).take();
-    pieces.colourTail = std::move(tail.colour).take();
+    pieces.plainTail = std::move(tail.plain);
+    pieces.colourTail = std::move(tail.colour);
     return pieces;
 }
 
@@ -276,8 +248,8 @@ DisplayFiles displayFilesFrom(const DisplayPieces& pieces, const RunState& state
     const bool own = ownRow >= 1 && static_cast<std::size_t>(ownRow) <= pieces.plainRows.size();
     DisplayWriter row;
     if (own) writeRowWithLine(row, rowPatternsOf(coloursOf(state.settings)), state, ownRow);
-    const std::string ownPlain = std::move(row.plain).take();
-    const std::string ownColour = std::move(row.colour).take();
+    const std::string ownPlain = std::move(row.plain);
+    const std::string ownColour = std::move(row.colour);
     auto join = [&](const std::string& head, const std::vector<std::string>& rows,
                     const std::string& ownText, const std::string& tail) {
         std::size_t size = head.size() + tail.size();

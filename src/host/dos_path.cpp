@@ -26,12 +26,24 @@ void forEachName(std::string_view path, Separates separates, Take take) {
     }
 }
 
-template <typename Separates>
-std::vector<std::string> splitComponents(std::string_view path, Separates separates) {
-    std::vector<std::string> components;
-    components.reserve(8);  // room for the paths of a board, which are short
-    forEachName(path, separates, [&](std::string_view name) { components.emplace_back(name); });
-    return components;
+/// Hands each name of a DOS path's rest to `add` in turn; on a drive, leaves out "." and
+/// calls `takeBack` for a ".." that takes away the name added last, and leaves out one that
+/// finds none.
+template <typename Add, typename TakeBack>
+void forEachPathName(const PathRest& rest, Add add, TakeBack takeBack) {
+    std::size_t names = 0;
+    forEachName(rest, isSeparator, [&](std::string_view name) {
+        if (rest.staysBelowStart && name == ".") return;
+        if (rest.staysBelowStart && name == "..") {
+            if (names > 0) {
+                --names;
+                takeBack();
+            }
+            return;
+        }
+        ++names;
+        add(name);
+    });
 }
 
 }  // namespace
@@ -61,14 +73,15 @@ HostPathStart startOfHostPath(std::string_view dosPath, const DriveMap& drives) 
     HostPathStart start;
     if (dosPath.size() >= 2 && isAsciiLetter(dosPath[0]) && dosPath[1] == ':') {
         start.drive = asciiUpper(dosPath[0]);
-        start.rest = dosPath.substr(2);
+        start.rest = {dosPath.substr(2), true};
         auto drive = drives.drives.find(start.drive);
         start.mapped = drive != drives.drives.end();
         if (start.mapped) start.base = drive->second;
         return start;
     }
-    start.rest = dosPath;
-    if (!dosPath.empty() && isSeparator(dosPath[0])) {
+    const bool rooted = !dosPath.empty() && isSeparator(dosPath[0]);
+    start.rest = {dosPath, rooted};
+    if (rooted) {
         auto current = drives.drives.find(drives.currentDrive);
         start.base = current == drives.drives.end() ? std::string_view("/")
                                                     : std::string_view(current->second);
@@ -76,22 +89,23 @@ HostPathStart startOfHostPath(std::string_view dosPath, const DriveMap& drives) 
     return start;
 }
 
-std::size_t joinNames(std::string_view rest, char* const out) {
-    const std::size_t n = rest.size();
-    // Every separator as "/"; most paths have no empty name, and are then done.
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = isSeparator(rest[i]) ? '/' : rest[i];
-    bool doubled = false;
-    for (std::size_t i = 1; i < n; ++i)
-        doubled |= out[i] == '/' && out[i - 1] == '/';
-    if (n == 0 || (!doubled && out[0] != '/' && out[n - 1] != '/')) return n;
-    // Else the separators that begin, end or repeat are left out.
+std::size_t joinNames(const PathRest& rest, char* const out) {
     std::size_t size = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (out[i] == '/' && (size == 0 || out[size - 1] == '/')) continue;
-        out[size++] = out[i];
-    }
-    return size > 0 && out[size - 1] == '/' ? size - 1 : size;
+    forEachPathName(
+        rest,
+        [&](std::string_view name) {
+            // A name after another has a separator before it in `rest` too: `out` never
+            // outgrows `rest`.
+            if (size > 0) out[size++] = '/';
+            std::copy(name.begin(), name.end(), out + size);
+            size += name.size();
+        },
+        [&] {
+            while (size > 0 && out[size - 1] != '/')
+                --size;
+            if (size > 0) --size;  // the "/" before the name taken back
+        });
+    return size;
 }
 
 HostPathPlan planHostPath(std::string_view dosPath, const DriveMap& drives) {
@@ -99,13 +113,18 @@ HostPathPlan planHostPath(std::string_view dosPath, const DriveMap& drives) {
     HostPathPlan plan;
     plan.base = start.base;
     if (!start.mapped) plan.unmappedDrive = std::string{start.drive, ':'};
-    plan.components = splitComponents(start.rest, isSeparator);
+    plan.components.reserve(8);  // room for the paths of a board, which are short
+    forEachPathName(
+        start.rest, [&](std::string_view name) { plan.components.emplace_back(name); },
+        [&] { plan.components.pop_back(); });
     return plan;
 }
 
 HostPathPlan planHostFilePath(std::string_view hostPath) {
     HostPathPlan plan;
-    plan.components = splitComponents(hostPath, [](char c) { return c == '/'; });
+    forEachName(
+        hostPath, [](char c) { return c == '/'; },
+        [&](std::string_view name) { plan.components.emplace_back(name); });
     if (hostPath.starts_with('/')) plan.base = "/";
     return plan;
 }

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
+#include <string>
+#include <vector>
+
 namespace nodalyx {
 namespace {
 
@@ -21,6 +26,25 @@ struct Case {
     const char* host;  ///< joined plan, or the unmapped drive
 };
 
+/// Checks each path's plan, and that joinNames, for the one call that opens a whole path,
+/// writes the plan's names within the room of the path's rest.
+void expectPlans(const DriveMap& drives, std::span<const Case> cases) {
+    for (const Case& c : cases) {
+        HostPathPlan plan = planHostPath(c.dosPath, drives);
+        std::string got = plan.unmappedDrive.empty() ? joinHostPath(plan.base, plan.components)
+                                                     : "unmapped " + plan.unmappedDrive;
+        EXPECT_EQ(got, c.host) << c.dosPath;
+        const PathRest rest = startOfHostPath(c.dosPath, drives).rest;
+        constexpr std::string_view guard = "########";
+        std::string joined = std::string(rest.size(), '?') + std::string(guard);
+        const std::size_t size = joinNames(rest, joined.data());
+        EXPECT_EQ(std::string_view(joined).substr(rest.size()), guard) << c.dosPath;
+        joined.resize(std::min(size, rest.size()));
+        EXPECT_EQ(joined, plan.components.empty() ? "" : joinHostPath("", plan.components))
+            << c.dosPath;
+    }
+}
+
 TEST(DosPath, MapsDosPathsOntoHostDirectories) {
     DriveMap drives = DriveMap::fromEnvironment({{"NODALYX_DRIVE_D", "/srv/bbs"},
                                                  {"NODALYX_DRIVE_e", "rel/e"},
@@ -31,7 +55,9 @@ TEST(DosPath, MapsDosPathsOntoHostDirectories) {
         {"d:\\SF\\\\sfusers.dat", "/srv/bbs/SF/sfusers.dat"},
         {"D:/SF//DISPLAY/", "/srv/bbs/SF/DISPLAY"},
         {"D:SF", "/srv/bbs/SF"},
+        {"D:SF\\", "/srv/bbs/SF"},
         {"D:\\", "/srv/bbs"},
+        {"D:", "/srv/bbs"},
         {"E:\\NODE1\\DOOR.SYS", "rel/e/NODE1/DOOR.SYS"},
         {"\\sfwhoson.dat", "/sfwhoson.dat"},
         {"/srv/bbs/sf", "/srv/bbs/sf"},
@@ -43,18 +69,35 @@ TEST(DosPath, MapsDosPathsOntoHostDirectories) {
         {"C:\\WHO.CFG", "unmapped C:"},
         {"F:\\X", "unmapped F:"},
     };
-    for (const Case& c : cases) {
-        HostPathPlan plan = planHostPath(c.dosPath, drives);
-        std::string got = plan.unmappedDrive.empty() ? joinHostPath(plan.base, plan.components)
-                                                     : "unmapped " + plan.unmappedDrive;
-        EXPECT_EQ(got, c.host) << c.dosPath;
-        // The names joined at once, for the one call that opens a whole path, are the same.
-        std::string_view rest = startOfHostPath(c.dosPath, drives).rest;
-        std::string joined(rest.size(), '?');
-        joined.resize(joinNames(rest, joined.data()));
-        EXPECT_EQ(joined, plan.components.empty() ? "" : joinHostPath("", plan.components))
-            << c.dosPath;
-    }
+    expectPlans(drives, cases);
+}
+
+// As on DOS, ".." at the root of a drive stays there, and "." is the folder it stands in: no
+// path on a drive leaves the drive's host directory. A relative path keeps its names for the
+// host, which resolves them from the working directory.
+TEST(DosPath, DotDotStaysOnTheDrive) {
+    DriveMap drives = DriveMap::fromEnvironment({{"NODALYX_DRIVE_D", "/srv/bbs"}});
+    const Case cases[] = {
+        {"D:\\..", "/srv/bbs"},
+        {"D:..", "/srv/bbs"},
+        {"D:\\..\\..\\outside", "/srv/bbs/outside"},
+        {"D:\\..\\..\\..\\..", "/srv/bbs"},
+        {"D:\\SF\\NODE1\\..\\DOOR.SYS", "/srv/bbs/SF/DOOR.SYS"},
+        {"D:\\SF\\NODE1\\..\\..\\..\\X", "/srv/bbs/X"},
+        {"D:SF\\..\\..\\X", "/srv/bbs/X"},
+        {"d:/SF/../", "/srv/bbs"},
+        {"D:\\.\\SF\\.", "/srv/bbs/SF"},
+        {"D:.\\SF\\\\.\\..\\X", "/srv/bbs/X"},
+        {"D:\\SF\\..x\\.y\\...", "/srv/bbs/SF/..x/.y/..."},
+        {"Q:\\..\\X", "unmapped Q:"},
+        {"\\..\\etc", "/etc"},
+        {"\\SF\\..\\..\\..\\etc\\.", "/etc"},
+        {"..\\X", "../X"},
+        {"SF\\..\\..\\X", "SF/../../X"},
+        {".\\who.cfg", "./who.cfg"},
+        {"..", ".."},
+    };
+    expectPlans(drives, cases);
 }
 
 TEST(DosPath, RootedPathsLieOnTheCurrentDriveWhenItIsMapped) {
@@ -66,9 +109,18 @@ TEST(DosPath, RootedPathsLieOnTheCurrentDriveWhenItIsMapped) {
         DriveMap::fromEnvironment({{"NODALYX_DRIVE_D", "/dos/d"}, {"NODALYX_CURRENT_DRIVE", "d"}});
     HostPathPlan plan = planHostPath("\\SF\\X", currentD);
     EXPECT_EQ(joinHostPath(plan.base, plan.components), "/dos/d/SF/X");
+    plan = planHostPath("\\..\\..\\SF\\.\\X", currentD);  // ".." stays at the drive's root
+    EXPECT_EQ(joinHostPath(plan.base, plan.components), "/dos/d/SF/X");
     DriveMap unmappedCurrent = DriveMap::fromEnvironment({{"NODALYX_CURRENT_DRIVE", "Q"}});
     plan = planHostPath("\\SF", unmappedCurrent);
     EXPECT_EQ(joinHostPath(plan.base, plan.components), "/SF");
+}
+
+TEST(DosPath, HostPathsKeepTheirOwnDotDot) {
+    HostPathPlan plan = planHostFilePath("/var/www/../status.json");
+    EXPECT_EQ(joinHostPath(plan.base, plan.components), "/var/www/../status.json");
+    plan = planHostFilePath("../web\\./x.html");  // a backslash is a host name's own character
+    EXPECT_EQ(plan.components, (std::vector<std::string>{"..", "web\\.", "x.html"}));
 }
 
 TEST(DosPath, NamesMatchWithoutRegardToAsciiCase) {

@@ -164,8 +164,8 @@ Reading readAll(const std::string& bytes, std::size_t chunk, LineKeep keep) {
     return reading;
 }
 
-/// A line is kept where it lies in the buffer when it can be and gathered when it cannot
-/// (handed out a byte at a time, every line is gathered): both ways read the same.
+/// A file reads the same whether its bytes arrive all at once or a byte at a time, whatever
+/// falls on the edge of a read.
 TEST(LineReader, ReadsTheSameHoweverTheBytesArrive) {
     std::mt19937 random(1989);
     const std::string bytes = std::string("aaaaaaaa  \r\r\n\n") + '\0' + '\x1A';

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "base/run_error.h"
+#include "boardfiles/user_file.h"
 #include "nodes/node_case.h"
 #include "support/board_bytes.h"
 #include "support/memory_file_system.h"
@@ -264,6 +268,68 @@ TEST_F(NodePassTest, MissingRecordFilesAreCreatedEmpty) {
     } catch (const RunError& error) {
         EXPECT_EQ(error.code(), 76);
     }
+}
+
+/// A memory file system whose user file notes the records announced and the records read.
+class ReadAheadFileSystem : public MemoryFileSystem {
+public:
+    std::vector<std::uint64_t> announced, read;
+    int announcements = 0;
+    std::size_t readsBeforeAnnouncement = 0;
+
+    std::unique_ptr<RecordFile> openRecordFile(std::string_view path) override {
+        auto file = MemoryFileSystem::openRecordFile(path);
+        if (normalise(path) != normalise("D:\\SF\\SFUSERS.DAT")) return file;
+        return std::make_unique<Noting>(std::move(file), *this);
+    }
+
+private:
+    class Noting : public RecordFile {
+    public:
+        Noting(std::unique_ptr<RecordFile> file, ReadAheadFileSystem& fs)
+            : file_(std::move(file)), fs_(fs) {}
+        void read(std::uint64_t offset, std::span<unsigned char> out) override {
+            fs_.read.push_back(offset);
+            file_->read(offset, out);
+        }
+        void readAhead(std::span<const std::uint64_t> offsets, std::size_t length) override {
+            ++fs_.announcements;
+            fs_.readsBeforeAnnouncement = fs_.read.size();
+            EXPECT_EQ(length, userFile::recordLength);
+            fs_.announced.assign(offsets.begin(), offsets.end());
+        }
+
+    private:
+        std::unique_ptr<RecordFile> file_;
+        ReadAheadFileSystem& fs_;
+    };
+};
+
+// The first pass announces, once and before reading any, exactly the user records it reads:
+// a record announced and never read costs a read, one read and not announced a read of its own.
+TEST_F(NodePassTest, UserRecordsReadAheadAreTheOnesThePassReads) {
+    ReadAheadFileSystem users;
+    users.addDirectory("D:\\SF");
+    std::string entries;
+    // Visible, hidden (HIDENUMB 4), nobody, logging on (the command node), visible, past the end.
+    for (std::int16_t index : {1, 3, -1, -1, 0, 500})
+        entries += whosOnlineRecord(index);
+    users.addFile("D:\\SF\\SFWHOSON.DAT", entries);
+    users.addFile("D:\\SF\\SFUSERS.DAT", userRecord("First User", "Alpha", 5, 0) +
+                                             userRecord("Second User", "Beta", 20, 41));
+    state.settings.NUMNODES = 6;
+    state.settings.HIDENUMB = "4";
+    state.commandNode = 4;
+    state.nodes.row(4).nodePath = "D:\\SF\\NODE4";
+    users.addFile("D:\\SF\\NODE4\\DOOR.SYS", doorSys("9600", "Logging On", "Dock", "1", "1"));
+    readWhosOnline(users, state);
+    firstNodePass(users, state);
+    EXPECT_EQ(users.announcements, 1);
+    EXPECT_EQ(users.readsBeforeAnnouncement, 0u);
+    const std::vector<std::uint64_t> expected = {userRecordOffset(1), userRecordOffset(0),
+                                                 userRecordOffset(500)};
+    EXPECT_EQ(users.announced, expected);
+    EXPECT_EQ(users.read, expected);
 }
 
 TEST_F(NodePassTest, UserIndex32767IsABadRecordNumber) {

@@ -297,6 +297,32 @@ TEST_F(PosixFileSystemTest, NewFilesAndReplacedFilesKeepSensiblePermissions) {
     EXPECT_NE(st.st_mode & 0444, 0u);  // not the 0600 of a temporary file
 }
 
+// ".." at a drive's root stays there: no read, creation or replacement leaves the drive's
+// host directory, whether the path is opened whole or walked name by name. The paths go one
+// ".." past the drive at most, so that a fault writes only inside the test's folder.
+TEST(PosixDriveRoot, DotDotNeverLeavesTheDrive) {
+    TempDir dir;
+    PosixFileSystem fs{DriveMap::fromEnvironment({{"NODALYX_DRIVE_D", dir / "D"}})};
+    dir.write("D/WHO.CFG", "inside\r\n");
+    dir.write("WHO.CFG", "outside\r\n");
+    std::filesystem::create_directories(dir / "D/SF/NODE1");
+    std::filesystem::create_directory(dir / "DISPLAY");
+    EXPECT_EQ(LineReader(fs.openTextFile("D:\\..\\WHO.CFG")).readLine(), "inside");
+    EXPECT_EQ(LineReader(fs.openTextFile("D:sf\\node1\\..\\..\\..\\who.cfg")).readLine(), "inside");
+    fs.openRecordFile("D:\\SF\\..\\..\\sfwhoson.dat");  // one ".." past D: still in `dir`
+    EXPECT_TRUE(std::filesystem::exists(dir / "D/sfwhoson.dat"));
+    const std::vector<FileContents> display = {{"D:\\..\\DISPLAY\\sfnod1.bbs", "x"}};
+    try {
+        fs.replaceFiles(display);
+        ADD_FAILURE() << "D:\\DISPLAY does not exist";
+    } catch (const RunError& error) {
+        EXPECT_EQ(error.code(), 76);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "DISPLAY"));
+    EXPECT_EQ(fs.hostPathOf("D:\\..\\SF\\.\\x.bbs", "writing"), dir / "D/SF/x.bbs");
+}
+
 TEST(PosixHostFiles, HostPathsAreNeverMappedAsDosPaths) {
     // With drive C mapped and current, a rooted DOS path lands under drive C's folder; a host
     // path (the web outputs) is taken as written, name case included.
