@@ -16,14 +16,6 @@ namespace {
 
 constexpr std::string_view prefix = "nodalyx-watch: ";
 
-/// The nodes a pass visits: 1 to NUMNODES.
-int passNodes(const Settings& settings) {
-    int nodes = 0;
-    while (nodes + 1 <= settings.NUMNODES)
-        ++nodes;
-    return nodes;
-}
-
 /// Every node's display files from the board's one read, each as its own run leaves them.
 void rebuildNodes(StoppableFileSystem& fs, const BoardRead& board, int nodes,
                   RebuildReport& report) {
@@ -70,7 +62,7 @@ void rebuildBoard(StoppableFileSystem& fs, const std::string& configPath, const 
         const std::string displayFolder[] = {board.firstPass.settings.DISPPATH + "\\sfnod1.bbs"};
         fs.removeStaleTemporaries(displayFolder, {});
     }
-    const int nodes = passNodes(board.firstPass.settings);
+    const int nodes = nodesToRebuild(board.firstPass.settings);
     report.watchedFiles = boardSourceFiles(configuration, configPath, nodes);
     readBoardFiles(fs, board);
     prepareEveryNode(board);
@@ -84,6 +76,13 @@ void rebuildBoard(StoppableFileSystem& fs, const std::string& configPath, const 
 }
 
 }  // namespace
+
+int nodesToRebuild(const Settings& settings) {
+    int nodes = 0;
+    while (nodes + 1 <= settings.NUMNODES)
+        ++nodes;
+    return nodes;
+}
 
 std::string writeWebStatus(FileSystem& fs, const BoardRead& board, const WebOutputs& web) {
     try {

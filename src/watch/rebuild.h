@@ -65,4 +65,7 @@ RebuildReport rebuildAllNodes(FileSystem& fs, const std::string& configPath,
 /// stay as they were).
 std::string writeWebStatus(FileSystem& fs, const BoardRead& board, const WebOutputs& web);
 
+/// The nodes a rebuild visits: 1 to NUMNODES (a count checkNodeCount takes).
+int nodesToRebuild(const Settings& settings);
+
 }  // namespace nodalyx
