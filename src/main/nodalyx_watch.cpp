@@ -67,9 +67,17 @@ int watch(WatchOptions options, const std::string& logPath, bool asService) {
                            if (!failure.empty())
                                writeStandardError("nodalyx-watch: " + failure + "\n");
                        }};
+    bool logHeld = false;
     if (logFile) {
-        output.log = [&](std::string_view line) { logFile->write(line); };
+        output.log = [&](std::string_view line) {
+            if (logHeld) {
+                writeStandardError(std::string(line) + "\n");
+            } else {
+                logFile->write(line);
+            }
+        };
         output.error = output.log;
+        output.holdLog = [&](bool hold) { logHeld = hold; };
     }
     // Under systemd the journal stamps every line itself.
     output.timestamps = environmentVariables("JOURNAL_STREAM").count("JOURNAL_STREAM") == 0;
@@ -85,7 +93,7 @@ int watch(WatchOptions options, const std::string& logPath, bool asService) {
     std::unique_ptr<ChangeWatcher> changes =
         options.polling ? makePollingWatcher(pollEvery) : makeNotifyingWatcher(notice);
     try {
-        return watchBoard(options, *fs, *changes, *clock, output);
+        return watchBoard(options, *fs, *identifier, *changes, *clock, output);
     } catch (const std::bad_alloc&) {
         // Each rebuild copes with running out of memory; this is for what lies between them.
         output.error("nodalyx-watch: error 7 (out of memory): not enough memory");

@@ -2,7 +2,8 @@
 # nodalyx-watch refuses --json, --html or --log naming one of the board's files (what a rebuild
 # reads, a display file it writes) or another of them: status 2, a line naming both paths and
 # the usage, nothing written. The same file is found through a name in another case, a hard
-# link or a name not there yet.
+# link or a name not there yet. A re-read configuration whose DISPPATH makes a display file of
+# the --json file refuses that write in the log, and the watcher goes on.
 #   watch_outputs_test.sh NODALYX NODALYX_WATCH MAKE_BOARD BOARD_TXT
 set -u
 nodalyx=$1
@@ -54,5 +55,28 @@ done
 watcher=$!
 eventually grep -q "rebuilt 4 nodes" "$web/watch.log" || fail "no start: $(cat "$work/err")"
 [ -s "$web/who.json" ] && [ -s "$web/who.html" ] || fail "the web status was not written"
+
+# DISPPATH moved onto the folder of --json, whose name is node 1's display file: the display
+# file is written, the JSON status is not and the log says why; back again, it is written.
+kill -TERM "$watcher"
+wait "$watcher"
+mkdir -p "$board/D/WEB"
+"$watch" 'D:\SF\WHO.CFG' --settle 20 --json "$board/D/WEB/SFNOD1.BBS" --log "$web/moved.log" \
+    >"$work/out" 2>"$work/err" &
+watcher=$!
+eventually grep -q "rebuilt 4 nodes" "$web/moved.log" || fail "no start: $(cat "$work/err")"
+grep -q '"version"' "$board/D/WEB/SFNOD1.BBS" || fail "no JSON status at start"
+sed -i 's/^DISPPATH=.*/DISPPATH=D:\\web\r/' "$sf/WHO.CFG"
+refusal="web status: not written: --json $board/D/WEB/SFNOD1.BBS is node 1's display file"
+refusal+=" D:\\web\\sfnod1.bbs ($board/D/WEB/SFNOD1.BBS)"
+eventually grep -qF "$refusal" "$web/moved.log" ||
+    fail "the moved DISPPATH was not refused: $(tail -n 3 "$web/moved.log")"
+grep -q "Who's Logged On To" "$board/D/WEB/SFNOD1.BBS" || fail "node 1's display file not written"
+test -f "$board/D/WEB/sfnod4.clr" || fail "node 4's display file not written"
+sed -i 's/^DISPPATH=.*/DISPPATH=D:\\sf\\display\r/' "$sf/WHO.CFG"
+eventually grep -q "web status: no longer failing" "$web/moved.log" ||
+    fail "the watcher did not go on: $(tail -n 3 "$web/moved.log")"
+grep -q '"version"' "$board/D/WEB/SFNOD1.BBS" || fail "the JSON status is not written again"
+kill -0 "$watcher" || fail "the watcher ended"
 
 finish "nodalyx-watch refuses own files that are the board's"
