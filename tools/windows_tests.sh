@@ -198,6 +198,22 @@ watcher_cases() {
     [ "$(on_board "$bin/nodalyx-watch.exe" --VERSION 2>&1)" = "nodalyx-watch 1.2" ] ||
         fail "nodalyx-watch.exe --VERSION"
 
+    # Outputs that are the board's files, by another case of the name, a hard link or one
+    # name not there yet: refused with status 2, as the volume and file index tell. (Wine
+    # gives each drive a volume of its own, so the link is made on the board's drive.)
+    ln "$board/D/SF/SFUSERS.DAT" "$board/D/users.json"
+    local refused
+    for refused in "--log d:\\sf\\who.cfg" "--json D:\\users.json" \
+        "--html D:\\SF\\DISPLAY\\SFNOD1.BBS" "--json C:\\web\\a.json --html c:/WEB/A.JSON"; do
+        read -r -a words <<<"$refused"
+        status=0
+        (cd "$board" && timeout 60 wine "$bin/nodalyx-watch.exe" 'D:\SF\WHO.CFG' "${words[@]}") \
+            >/dev/null 2>"$work/err" || status=$?
+        [ "$status" = 2 ] && grep -Eq " (is the |is node [0-9]|are one file)" "$work/err" ||
+            fail "'$refused' was not refused (status $status): $(cat "$work/err")"
+    done
+    rm "$board/D/users.json"
+
     on_board "$bin/nodalyx-watch.exe" 'D:\SF\WHO.CFG' --settle 20 \
         --json 'C:\web\who.json' --html 'C:\web\who.html' >"$work/watch.log" 2>&1 &
     local watcher=$!

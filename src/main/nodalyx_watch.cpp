@@ -8,11 +8,13 @@
 
 #include "base/run_error.h"
 #include "host/change_watching.h"
+#include "host/file_identification.h"
 #include "host/file_system.h"
 #include "host/log_file.h"
 #include "host/process.h"
 #include "host/run_signals.h"
 #include "host/service_manager.h"
+#include "watch/own_files.h"
 #include "watch/watch_help.h"
 #include "watch/watch_loop.h"
 #include "watch/watch_options.h"
@@ -25,9 +27,28 @@
 namespace nodalyx {
 namespace {
 
+/// Refuses, as a command line that cannot be used (status 2), own files that are board files
+/// or one another: before the log is opened, which would make or lengthen it.
+int refuseClashes(const WatchOptions& options, FileSystem& fs, FileIdentifier& identifier) {
+    std::vector<OwnFileClash> clashes = startingClashes(options, fs, identifier);
+    if (clashes.empty()) return 0;
+    std::string text;
+    for (const OwnFileClash& clash : clashes)
+        text += "nodalyx-watch: " + clash.text + "\n";
+    writeStandardError(text +
+                       "nodalyx-watch: --json, --html and --log each need a file of their own, "
+                       "none the board reads or a display file\n" +
+                       watchUsage + "\n");
+    return 2;
+}
+
 /// Watches the board with the log going to `logPath` when one is given (standard output and
 /// standard error otherwise); `asService` adds the notices about drives a service cannot see.
-int watch(const WatchOptions& options, const std::string& logPath, bool asService) {
+int watch(WatchOptions options, const std::string& logPath, bool asService) {
+    options.logPath = logPath;
+    std::unique_ptr<FileSystem> fs = makeHostFileSystem();
+    std::unique_ptr<FileIdentifier> identifier = makeHostFileIdentifier();
+    if (int refused = refuseClashes(options, *fs, *identifier)) return refused;
     std::unique_ptr<LogFile> logFile;
     if (!logPath.empty()) {
         try {
@@ -37,7 +58,6 @@ int watch(const WatchOptions& options, const std::string& logPath, bool asServic
             return 1;
         }
     }
-    std::unique_ptr<FileSystem> fs = makeHostFileSystem();
     auto pollEvery = std::chrono::milliseconds(static_cast<long long>(options.pollSeconds * 1000));
     std::unique_ptr<Clock> clock = makeHostClock();
     WatchOutput output{[](std::string_view line) { writeStandardOutput(std::string(line) + "\n"); },
@@ -47,9 +67,17 @@ int watch(const WatchOptions& options, const std::string& logPath, bool asServic
                            if (!failure.empty())
                                writeStandardError("nodalyx-watch: " + failure + "\n");
                        }};
+    bool logHeld = false;
     if (logFile) {
-        output.log = [&](std::string_view line) { logFile->write(line); };
+        output.log = [&](std::string_view line) {
+            if (logHeld) {
+                writeStandardError(std::string(line) + "\n");
+            } else {
+                logFile->write(line);
+            }
+        };
         output.error = output.log;
+        output.holdLog = [&](bool hold) { logHeld = hold; };
     }
     // Under systemd the journal stamps every line itself.
     output.timestamps = environmentVariables("JOURNAL_STREAM").count("JOURNAL_STREAM") == 0;
@@ -65,7 +93,7 @@ int watch(const WatchOptions& options, const std::string& logPath, bool asServic
     std::unique_ptr<ChangeWatcher> changes =
         options.polling ? makePollingWatcher(pollEvery) : makeNotifyingWatcher(notice);
     try {
-        return watchBoard(options, *fs, *changes, *clock, output);
+        return watchBoard(options, *fs, *identifier, *changes, *clock, output);
     } catch (const std::bad_alloc&) {
         // Each rebuild copes with running out of memory; this is for what lies between them.
         output.error("nodalyx-watch: error 7 (out of memory): not enough memory");
@@ -84,6 +112,13 @@ int serviceCommand(const WatchOptions& options, const std::vector<std::string>& 
             if (log.empty()) {
                 log = defaultServiceLog(options.serviceName);
                 started.insert(started.end(), {"--log", log});
+            }
+            // Refused now rather than each time the service starts.
+            WatchOptions service = options;
+            service.logPath = log;
+            if (int refused =
+                    refuseClashes(service, *makeHostFileSystem(), *makeHostFileIdentifier())) {
+                return refused;
             }
             return installService(options.serviceName, started,
                                   {options.configPath, options.jsonPath, options.htmlPath, log},

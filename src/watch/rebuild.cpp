@@ -16,14 +16,6 @@ namespace {
 
 constexpr std::string_view prefix = "nodalyx-watch: ";
 
-/// The nodes a pass visits: 1 to NUMNODES.
-int passNodes(const Settings& settings) {
-    int nodes = 0;
-    while (nodes + 1 <= settings.NUMNODES)
-        ++nodes;
-    return nodes;
-}
-
 /// Every node's display files from the board's one read, each as its own run leaves them.
 void rebuildNodes(StoppableFileSystem& fs, const BoardRead& board, int nodes,
                   RebuildReport& report) {
@@ -40,8 +32,20 @@ void rebuildNodes(StoppableFileSystem& fs, const BoardRead& board, int nodes,
     }
 }
 
+/// Compares the own files with the files of the board as `configuration` names them: a web
+/// file that is one of them refuses the web status, and the log is told to hold.
+void checkOwnFiles(FileSystem& fs, const OwnFiles* own, const Configuration& configuration,
+                   const std::string& configPath, int nodes, RebuildReport& report) {
+    if (own == nullptr || own->empty()) return;
+    for (const OwnFileClash& clash :
+         own->clashesWith(fs, boardFilesOf(configuration, configPath, nodes))) {
+        std::string& why = clash.option == "--log" ? report.logRefusal : report.webError;
+        why += (why.empty() ? "" : "; ") + clash.text;
+    }
+}
+
 void rebuildBoard(StoppableFileSystem& fs, const std::string& configPath, const WebOutputs* web,
-                  bool removeLeftovers, RebuildReport& report) {
+                  bool removeLeftovers, const OwnFiles* own, RebuildReport& report) {
     report.watchedFiles = {configPath};
     Configuration configuration;
     try {
@@ -63,6 +67,7 @@ void rebuildBoard(StoppableFileSystem& fs, const std::string& configPath, const 
     } catch (const RunError& error) {
         report.boardError = std::string(prefix) + describe(error);
         report.watchedFiles = boardSourceFiles(configuration, configPath, 0);
+        checkOwnFiles(fs, own, configuration, configPath, 0, report);
         return;
     }
     if (removeLeftovers) {
@@ -70,8 +75,9 @@ void rebuildBoard(StoppableFileSystem& fs, const std::string& configPath, const 
         const std::string displayFolder[] = {board.firstPass.settings.DISPPATH + "\\sfnod1.bbs"};
         fs.removeStaleTemporaries(displayFolder, {});
     }
-    const int nodes = passNodes(board.firstPass.settings);
+    const int nodes = nodesToRebuild(board.firstPass.settings);
     report.watchedFiles = boardSourceFiles(configuration, configPath, nodes);
+    checkOwnFiles(fs, own, configuration, configPath, nodes, report);
     readBoardFiles(fs, board);
     prepareEveryNode(board);
     rebuildNodes(fs, board, nodes, report);
@@ -80,10 +86,18 @@ void rebuildBoard(StoppableFileSystem& fs, const std::string& configPath, const 
                             numberText(board.firstPass.settings.NUMNODES) +
                             ": there is no node to rebuild";
     }
-    if (web != nullptr) report.webError = writeWebStatus(fs, board, *web);
+    if (web != nullptr && report.webError.empty())
+        report.webError = writeWebStatus(fs, board, *web);
 }
 
 }  // namespace
+
+int nodesToRebuild(const Settings& settings) {
+    int nodes = 0;
+    while (nodes + 1 <= settings.NUMNODES)
+        ++nodes;
+    return nodes;
+}
 
 std::string writeWebStatus(FileSystem& fs, const BoardRead& board, const WebOutputs& web) {
     try {
@@ -105,13 +119,14 @@ std::string writeWebStatus(FileSystem& fs, const BoardRead& board, const WebOutp
 }
 
 RebuildReport rebuildAllNodes(FileSystem& fs, const std::string& configPath, const WebOutputs* web,
-                              const StopQuery& stopRequested, bool removeLeftovers) {
+                              const StopQuery& stopRequested, bool removeLeftovers,
+                              const OwnFiles* own) {
     RebuildReport report;
     StoppableFileSystem stoppable(fs, stopRequested);
     // What the file system knows of the folders from an earlier rebuild may be out of date.
     stoppable.forgetListings();
     try {
-        rebuildBoard(stoppable, configPath, web, removeLeftovers, report);
+        rebuildBoard(stoppable, configPath, web, removeLeftovers, own, report);
     } catch (const RebuildStopped&) {
         report.stopped = true;
     } catch (const std::bad_alloc&) {

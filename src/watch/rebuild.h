@@ -6,6 +6,7 @@
 
 #include "base/file_system.h"
 #include "run/board_read.h"
+#include "watch/own_files.h"
 #include "watch/stoppable_file_system.h"
 
 namespace nodalyx {
@@ -29,11 +30,14 @@ struct RebuildReport {
     std::vector<NodeFailure> failures;
     std::vector<std::string> watchedFiles;  ///< DOS paths whose change calls for a rebuild
     std::string webError;  ///< why the web status could not be written, empty when it was
+    /// Why the --log file may not be written now: it is one of the board's files.
+    std::string logRefusal;
     bool stopped = false;  ///< a stop was asked for, and the rebuild ended before its end
 
     /// Whether any part of the board could not be brought up to date.
     bool failed() const {
-        return !configurationRead || !boardError.empty() || !failures.empty() || !webError.empty();
+        return !configurationRead || !boardError.empty() || !failures.empty() ||
+               !webError.empty() || !logRefusal.empty();
     }
 };
 
@@ -55,14 +59,20 @@ struct WebOutputs {
 /// rebuild ends at once, between two files, and the report says it stopped.
 /// With `removeLeftovers` (the watcher's first rebuild and every interval one), leftover
 /// temporary files in the display folder are removed before any node is written.
+/// With `own`, the watcher's own files are compared with the board's files as the
+/// configuration read names them: the web status is not written when one of its files is a
+/// board file, and the report says so, as it does of the log.
 RebuildReport rebuildAllNodes(FileSystem& fs, const std::string& configPath,
                               const WebOutputs* web = nullptr,
                               const StopQuery& stopRequested = nullptr,
-                              bool removeLeftovers = false);
+                              bool removeLeftovers = false, const OwnFiles* own = nullptr);
 
 /// Writes the JSON status and the HTML page of a board from its read, made ready for every
 /// node (prepareEveryNode); an error text when they could not be written (the old files then
 /// stay as they were).
 std::string writeWebStatus(FileSystem& fs, const BoardRead& board, const WebOutputs& web);
+
+/// The nodes a rebuild visits: 1 to NUMNODES (a count checkNodeCount takes).
+int nodesToRebuild(const Settings& settings);
 
 }  // namespace nodalyx

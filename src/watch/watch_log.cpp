@@ -1,5 +1,6 @@
 #include "watch/watch_log.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -11,6 +12,11 @@ namespace {
 
 constexpr int configurationSubject = 0;
 constexpr int webSubject = 1000;
+constexpr int logSubject = 1001;
+
+bool isNode(int subject) {
+    return subject != configurationSubject && subject < webSubject;
+}
 
 std::string decimal(double value, int fractionDigits) {
     char digits[48];
@@ -43,15 +49,15 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-/// What failed, in one text: "configuration", "node 3", "nodes 1-3, 5, web status".
+/// What failed, in one text: "configuration", "node 3", "nodes 1-3, 5, web status, log".
 std::string subjectsText(const std::vector<int>& subjects) {
     std::string nodes;
     int count = 0;
     for (std::size_t i = 0; i < subjects.size(); ++i) {
         int first = subjects[i];
-        if (first == configurationSubject || first == webSubject) continue;
+        if (!isNode(first)) continue;
         while (i + 1 < subjects.size() && subjects[i + 1] == subjects[i] + 1 &&
-               subjects[i + 1] != webSubject)
+               isNode(subjects[i + 1]))
             ++i;
         int last = subjects[i];
         count += last - first + 1;
@@ -62,7 +68,11 @@ std::string subjectsText(const std::vector<int>& subjects) {
     std::vector<std::string> parts;
     if (subjects.front() == configurationSubject) parts.emplace_back("configuration");
     if (count > 0) parts.push_back((count == 1 ? "node " : "nodes ") + nodes);
-    if (subjects.back() == webSubject) parts.emplace_back("web status");
+    for (auto [subject, name] :
+         {std::pair{webSubject, "web status"}, std::pair{logSubject, "log"}}) {
+        if (std::find(subjects.begin(), subjects.end(), subject) != subjects.end())
+            parts.emplace_back(name);
+    }
     std::string text;
     for (const std::string& part : parts)
         text += (text.empty() ? "" : ", ") + part;
@@ -89,6 +99,10 @@ std::map<int, std::string> failuresOf(const RebuildReport& report) {
         failures[f.node] = logText(std::string(trimmed(f.screenTitle)) + " - " + f.diagnostic);
     }
     if (!report.webError.empty()) failures[webSubject] = logText("not written: " + report.webError);
+    if (!report.logRefusal.empty()) {
+        failures[logSubject] =
+            logText("not written (its lines go to standard error): " + report.logRefusal);
+    }
     return failures;
 }
 
@@ -161,8 +175,7 @@ std::vector<LogLine> WatchLog::failureLines(const RebuildReport& report, TimePoi
             continue;
         }
         // A node beyond a lowered NUMNODES is no longer rebuilt: forgotten, not cleared.
-        bool gone =
-            subject != configurationSubject && subject != webSubject && subject > report.nodes;
+        bool gone = isNode(subject) && subject > report.nodes;
         if (!gone) cleared.push_back(subject);
         it = failing_.erase(it);
     }

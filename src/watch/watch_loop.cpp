@@ -20,10 +20,11 @@ std::chrono::milliseconds millisecondsOf(double ms) {
 
 class BoardWatch {
 public:
-    BoardWatch(const WatchOptions& options, FileSystem& fs, ChangeWatcher& changes, Clock& clock,
-               const WatchOutput& output)
+    BoardWatch(const WatchOptions& options, FileSystem& fs, FileIdentifier& identifier,
+               ChangeWatcher& changes, Clock& clock, const WatchOutput& output)
         : options_(options),
           fs_(fs),
+          ownFiles_(options, identifier),
           changes_(changes),
           clock_(clock),
           output_(output),
@@ -83,7 +84,7 @@ private:
         if (removeLeftovers) removeStaleTemporaries();
         report_ = rebuildAllNodes(
             digest_, options_.configPath, wantWeb ? &web : nullptr,
-            [this] { return changes_.stopRequested(); }, removeLeftovers);
+            [this] { return changes_.stopRequested(); }, removeLeftovers, &ownFiles_);
         // A stopped rebuild is not told of: the next wait gives the stop.
         if (report_.stopped) return report_;
         std::uint64_t digest = digest_.take();
@@ -99,6 +100,7 @@ private:
             watchedFiles_ = report_.watchedFiles;
             changes_.watch(hostFiles(watchedFiles_));
         }
+        if (output_.holdLog) output_.holdLog(!report_.logRefusal.empty());
         for (const LogLine& line :
              log_.rebuilt({report_, reason, changed, ms}, lastRebuild_, clock_.localTimeText())) {
             (line.failure ? output_.error : output_.log)(line.text);
@@ -136,6 +138,7 @@ private:
 
     const WatchOptions& options_;
     FileSystem& fs_;
+    OwnFiles ownFiles_;
     ChangeWatcher& changes_;
     Clock& clock_;
     const WatchOutput& output_;
@@ -155,9 +158,9 @@ private:
 
 }  // namespace
 
-int watchBoard(const WatchOptions& options, FileSystem& fs, ChangeWatcher& changes, Clock& clock,
-               const WatchOutput& output) {
-    return BoardWatch(options, fs, changes, clock, output).run();
+int watchBoard(const WatchOptions& options, FileSystem& fs, FileIdentifier& identifier,
+               ChangeWatcher& changes, Clock& clock, const WatchOutput& output) {
+    return BoardWatch(options, fs, identifier, changes, clock, output).run();
 }
 
 }  // namespace nodalyx

@@ -7,6 +7,7 @@
 
 #include "base/change_watcher.h"
 #include "base/clock.h"
+#include "base/file_identifier.h"
 #include "base/file_system.h"
 #include "watch/watch_options.h"
 
@@ -19,11 +20,15 @@ struct WatchOutput {
     std::function<void(std::string_view line)> error;
     std::function<void()> ready;
     bool timestamps = true;  ///< off where the log's reader stamps every line (systemd's journal)
+    /// With --log: told after every rebuild, before its lines, whether the log file is one of
+    /// the board's files now, so that its lines go elsewhere (standard error) until it is not.
+    std::function<void(bool hold)> holdLog = {};
 };
 
 /// Watches the board of `options` until `changes` reports a request to stop (exit status 0);
-/// 1 when the configuration cannot be read at the start.
-int watchBoard(const WatchOptions& options, FileSystem& fs, ChangeWatcher& changes, Clock& clock,
-               const WatchOutput& output);
+/// 1 when the configuration cannot be read at the start. `identifier` tells where the
+/// watcher's own files lead, which every rebuild compares with the board's files.
+int watchBoard(const WatchOptions& options, FileSystem& fs, FileIdentifier& identifier,
+               ChangeWatcher& changes, Clock& clock, const WatchOutput& output);
 
 }  // namespace nodalyx

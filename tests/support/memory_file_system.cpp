@@ -220,6 +220,21 @@ std::string MemoryFileSystem::unmappedDriveVariable(std::string_view path) {
     return std::string("NODALYX_DRIVE_") + asciiUpper(path[0]);
 }
 
+HostPlace MemoryFileSystem::placeOf(std::string_view hostPath) {
+    auto identity = [&](const std::string& normal) {
+        return FileIdentity{0, identities_.emplace(normal, identities_.size() + 1).first->second};
+    };
+    HostPlace place;
+    std::string normal = normalise(hostPath);
+    std::size_t cut = hostPath.find_last_of("\\/:");
+    place.name = std::string(cut == std::string_view::npos ? hostPath : hostPath.substr(cut + 1));
+    if (files_.count(normal) > 0 || directories_.count(normal) > 0) place.file = identity(normal);
+    if (!place.name.empty() && directories_.count(parentOf(normal)) > 0) {
+        place.folder = identity(parentOf(normal));
+    }
+    return place;
+}
+
 std::vector<std::string> MemoryFileSystem::caseVariants(std::string_view path) {
     // Names are kept without regard to case, so a file has one name: its last one, as kept.
     std::string normal = normalise(path);

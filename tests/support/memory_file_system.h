@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/file_identifier.h"
 #include "base/file_inspector.h"
 #include "base/file_system.h"
 
@@ -18,7 +19,7 @@ namespace nodalyx {
 /// Directories must be made before files can live in them; the current directory ("") and the
 /// root ("\") always exist. It can refuse a file as another process would (locked, read-only)
 /// and can fail the k-th file operation of a run with a chosen error code.
-class MemoryFileSystem : public FileSystem, public FileInspector {
+class MemoryFileSystem : public FileSystem, public FileInspector, public FileIdentifier {
 public:
     struct File {
         std::string bytes;
@@ -81,6 +82,11 @@ public:
     }
     std::vector<std::string> caseVariants(std::string_view path) override;
 
+    /// For the identifier a host path is a DOS path too: a file or folder is known by its normal
+    /// path, so names that differ only in case are one file. Files written by replaceHostFiles
+    /// are not there for it.
+    HostPlace placeOf(std::string_view hostPath) override;
+
     /// Counts one operation and throws if it is the one chosen to fail.
     void countOperation(std::string_view what, std::string_view path);
 
@@ -94,6 +100,7 @@ private:
     std::set<std::string> readOnlyDirectories_;
     std::map<std::string, std::string> hostFiles_;
     std::vector<std::string> created_;
+    std::map<std::string, std::uint64_t> identities_;  ///< by normal path, made when first asked
     int operations_ = 0;
     int failAt_ = 0;
     int failCode_ = 0;

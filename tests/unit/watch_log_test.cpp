@@ -100,7 +100,7 @@ Logged playScript(MemoryFileSystem& fs, std::deque<Step> steps, bool verbose) {
     WatchOutput output{[&](std::string_view l) { logged.out.emplace_back(l); },
                        [&](std::string_view l) { logged.err.emplace_back(l); },
                        {}};
-    EXPECT_EQ(watchBoard(options, fs, changes, clock, output), 0);
+    EXPECT_EQ(watchBoard(options, fs, fs, changes, clock, output), 0);
     return logged;
 }
 
@@ -160,6 +160,62 @@ TEST(WatchLog, AScriptedBoardLogsWhatHappenedOnce) {
               "watched)");
     EXPECT_EQ(verbose.out[3], "2026-12-22 10:01:00 +0000 rebuilt 3 nodes in 0.0 ms (interval)");
     EXPECT_TRUE(verbose.err.empty());
+}
+
+TEST(WatchLog, AnOwnFileThatBecomesABoardFileIsNotWrittenWhileItIsOne) {
+    MemoryFileSystem fs;
+    speedBoard(fs);
+    fs.addDirectory("C:\\WEB");
+    const std::string config = "C:\\WHO.CFG";
+    const std::string json = "C:\\WEB\\SFNOD1.BBS";
+    const std::string original = fs.file(config)->bytes;
+    std::string jsonWhileMoved;
+    std::deque<Step> script = {
+        // 10:00:10 DISPPATH moves to C:\WEB, where the JSON status has the name of node 1's
+        // display file and the log that of node 2's colour display file; 10:00:20 it moves back.
+        {10s, [&] { fs.file(config)->bytes += "DISPPATH=C:\\WEB\r\n"; }, config},
+        {20s,
+         [&] {
+             jsonWhileMoved = *fs.hostFile(json);
+             fs.file(config)->bytes = original;
+         },
+         config},
+        {30s, [] {}, ""},
+    };
+    ScriptClock clock;
+    ScriptChanges changes(clock, script);
+    WatchOptions options;
+    options.configPath = config;
+    options.jsonPath = json;
+    options.logPath = "C:\\web\\sfnod2.clr";
+    std::vector<std::string> lines;
+    bool held = false;
+    auto write = [&](std::string_view l) {
+        lines.push_back((held ? "held: " : "log: ") + std::string(l));
+    };
+    WatchOutput output{write, write, {}, false, [&](bool hold) { held = hold; }};
+    EXPECT_EQ(watchBoard(options, fs, fs, changes, clock, output), 0);
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "log: nodalyx-watch 1.2 watching C:\\WHO.CFG: 3 nodes, script, a full rebuild "
+                  "every 60 s; writing the display files, JSON status C:\\WEB\\SFNOD1.BBS",
+                  "log: rebuilt 3 nodes in 0.0 ms (start)",
+                  "held: rebuilt 3 nodes in 0.0 ms (C:\\WHO.CFG changed), web status not written",
+                  "held: web status: not written: --json C:\\WEB\\SFNOD1.BBS is node 1's display "
+                  "file C:\\WEB\\sfnod1.bbs (C:\\WEB\\SFNOD1.BBS)",
+                  "held: log: not written (its lines go to standard error): --log "
+                  "C:\\web\\sfnod2.clr is node 2's colour display file C:\\WEB\\sfnod2.clr "
+                  "(C:\\WEB\\SFNOD2.CLR)",
+                  "log: rebuilt 3 nodes in 0.0 ms (C:\\WHO.CFG changed)",
+                  "log: web status, log: no longer failing",
+              }));
+    // The display files are written where the configuration says, as each node's run would.
+    EXPECT_NE(fs.file("C:\\WEB\\sfnod1.bbs"), nullptr);
+    EXPECT_NE(fs.file("C:\\WEB\\sfnod3.clr"), nullptr);
+    EXPECT_NE(jsonWhileMoved.find("\"generated\": \"2026-12-22T10:00:00+00:00\""),
+              std::string::npos);
+    EXPECT_NE(fs.hostFile(json)->find("\"generated\": \"2026-12-22T10:00:20+00:00\""),
+              std::string::npos);
 }
 
 /// Reports of a rebuild, made by hand, for the rules the scripted board does not reach.

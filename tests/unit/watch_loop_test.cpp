@@ -249,7 +249,7 @@ TEST(WatchLoop, RebuildTimesFollowTheScript) {
         options.verbose = true;
         auto logged = [&](std::string_view) { trace.push_back(at(clock, "log")); };
         WatchOutput output{logged, logged, {}, false};
-        EXPECT_EQ(watchBoard(options, board, changes, clock, output), 0);
+        EXPECT_EQ(watchBoard(options, board, fs, changes, clock, output), 0);
 
         std::vector<int> rebuilds;
         std::vector<int> tidied;

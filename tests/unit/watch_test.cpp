@@ -206,7 +206,7 @@ TEST(WatchLoop, ReadyOnceTheFirstRebuildIsDoneAndNotWhenTheConfigurationIsUnread
                 events.push_back(fs.file("C:\\SF\\sfnod1.bbs") ? "ready with files" : "ready");
             }};
         WatchOptions options = *parseWatchOptions({"C:\\WHO.CFG"}).options;
-        int status = watchBoard(options, fs, changes, clock, output);
+        int status = watchBoard(options, fs, fs, changes, clock, output);
         if (readable) {
             EXPECT_EQ(status, 0);
             // The start line and the first rebuild's.
