@@ -60,6 +60,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+trap 'echo "container_tests: stopped at line $LINENO by a failing command: $BASH_COMMAND"' ERR
 fail() {
     echo "FAIL: $*"
     failures=$((failures + 1))
