@@ -4,8 +4,8 @@
 # build/container for the next run) and booted with systemd-nspawn, gets the built package.
 # There the watcher's units start, rebuild, fail, stop, run as instances, write outside the
 # default paths through a drop-in, survive an upgrade and a reboot, and are purged.
-# Checks of what the units do not have yet (ExecReload, AssertPathExists, UMask=0002) are
-# reported as "not yet" while the installed unit lacks it.
+# Checks of what the package does not have yet (ExecReload, AssertPathExists, UMask=0002 in
+# the unit, log lines that carry their level) are reported as "not yet" while it lacks them.
 # Needs root, mmdebstrap, systemd-nspawn (systemd-container), nsenter and pgrep; without them
 # it says why and exits 77. Talks to the container through nsenter, so the host's own init
 # may be anything.
@@ -293,12 +293,14 @@ in_container mv "$harbour/D/SF/NODE2/DOOR.SYS" /root/DOOR.SYS
 in_container cp /root/state2/D/SF/sfwhoson.dat "$harbour/D/SF/sfwhoson.dat"
 check "a node whose DOOR.SYS is missing shows as a failure in journalctl -t nodalyx-watch" \
     eventually 10 journal_has "node 2: .*DOOR.SYS" -t nodalyx-watch
-if unit_has "ExecReload=.*"; then
+# The levels of the log lines are the program's, not the unit's: the installed manual page
+# says whether the lines carry them.
+if in_container sh -c 'zcat /usr/share/man/man1/nodalyx-watch.1.gz | grep -q "<3>"'; then
     check "journalctl -p err shows the failure" journal_has "node 2: .*DOOR.SYS" -t nodalyx-watch -p err
     check "journalctl -p err shows no rebuild line" \
         test "$(in_container journalctl --no-pager -o cat -t nodalyx-watch -p err | grep -c rebuilt)" = 0
 else
-    later "journalctl -p err showing the failure line (the unit has no ExecReload, so no levels yet)"
+    later "journalctl -p err showing the failure line (nodalyx-watch(1) names no level <3> of its lines)"
 fi
 in_container mv /root/DOOR.SYS "$harbour/D/SF/NODE2/DOOR.SYS"
 in_container cp /root/state2/D/SF/sfwhoson.dat "$harbour/D/SF/sfwhoson.dat"
@@ -410,7 +412,7 @@ check "systemctl poweroff ends the container with status 0" test "$(ended)" = 0
 
 echo "container tests took $(($(date +%s) - started)) s"
 if [ ${#not_yet[@]} -gt 0 ]; then
-    echo "not yet, for want of the units' support: ${#not_yet[@]}"
+    echo "not yet, for want of what the package does not have yet: ${#not_yet[@]}"
 fi
 echo "container: $passes passed, $failures failed"
 [ "$failures" = 0 ]
