@@ -1,5 +1,5 @@
 # Install rules: the programs, their manual pages, the documentation with an example
-# configuration, and the watcher's systemd units. `cmake --install BUILD --prefix PREFIX`
+# configuration and an example board, and the watcher's systemd units. `cmake --install BUILD --prefix PREFIX`
 # (DESTDIR honoured) puts them under PREFIX; the Debian package is made from the same rules.
 
 include(GNUInstallDirs)
@@ -16,6 +16,11 @@ if(NOT WIN32)
   install(TARGETS nodalyx-watch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES doc/nodalyx-watch.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES examples/nodalyx-watch.conf DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  # The board maker and the example board's description: a board to try the programs and the
+  # units on.
+  install(TARGETS nodalyx-make-board RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES doc/nodalyx-make-board.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES examples/board/board.txt DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
   # The units name the installed watcher by its full path, so they are made when installing,
   # for the prefix given then (cmake --install --prefix), not the one configured.

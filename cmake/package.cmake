@@ -15,7 +15,8 @@ Spitfire BBS run in a DOS emulator: nodalyx writes the plain and ANSI colour
 files of one node from the board's who's-online, user and DOOR.SYS files, and
 nodalyx-watch keeps every node's files, and optionally a JSON status and a web
 page, up to date as the BBS changes them. DOS paths are mapped to host
-directories. Includes hardened systemd units for the watcher.")
+directories. Includes hardened systemd units for the watcher, and
+nodalyx-make-board, which makes a test board from a readable description.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
@@ -25,9 +26,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${NODALYX_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The programs are linked statically: the package needs nothing else installed.
+# The programs are linked statically: they need no libraries. The postinst creates the service
+# user with useradd, which comes with passwd.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "passwd")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/dist/debian/postinst
     ${PROJECT_SOURCE_DIR}/dist/debian/prerm

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as a sysop meets it: built with cpack, installed with dpkg, its programs,
-# manual pages and systemd units checked where they were installed, then removed and purged.
+# manual pages and systemd units checked where they were installed, then removed and purged,
+# which takes the links that enabled the units along. tools/container_tests.sh shows the
+# units under a running systemd.
 # The machine is left as it was: the package purged and, unless it was there before, the
 # nodalyx user (which the package keeps on purge) deleted again. Run as root.
 set -euo pipefail
@@ -16,8 +18,14 @@ had_user=no
 getent passwd nodalyx >/dev/null && had_user=yes
 work=$(mktemp -d)
 installed=no
+wants=/etc/systemd/system/multi-user.target.wants
+own_link="$wants/nodalyx-watch@package-test-own.service"
+had_wants=no
+[ -d "$wants" ] && had_wants=yes
 cleanup() {
     if [ "$installed" = yes ]; then dpkg --purge nodalyx >/dev/null 2>&1 || true; fi
+    rm -f "$wants/nodalyx-watch.service" "$wants/nodalyx-watch@package-test.service" "$own_link"
+    if [ "$had_wants" = no ]; then rmdir "$wants" 2>/dev/null || true; fi
     if [ "$had_user" = no ] && getent passwd nodalyx >/dev/null; then userdel nodalyx; fi
     if [ "$had_user" = no ] && getent group nodalyx >/dev/null; then groupdel nodalyx; fi
     rm -rf "$work"
@@ -33,19 +41,16 @@ quiet() {  # quiet COMMAND...: runs it, showing its output only when it fails
 }
 
 echo "== the Debian package"
-jobs=$(nproc 2>/dev/null || echo 2)
-quiet cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DNODALYX_TESTS=OFF
-quiet cmake --build build/package -j "$jobs"
-rm -f build/package/nodalyx_*.deb
-(cd build/package && quiet cpack -G DEB)
-deb=$(ls build/package/nodalyx_*.deb)
+deb=$(tools/build_package.sh)
 echo "built $deb"
 
 fields=$(dpkg-deb -f "$deb" Package Version Maintainer Section Priority Architecture Description)
 for field in Package Version Maintainer Section Priority Architecture Description; do
     grep -q "^$field: ." <<<"$fields" || fail "no $field in the package's control file"
 done
-[ -z "$(dpkg-deb -f "$deb" Depends Pre-Depends)" ] || fail "the package has dependencies"
+# The programs are static; the postinst needs useradd.
+depends=$(dpkg-deb -f "$deb" Depends Pre-Depends)
+[ "$depends" = "Depends: passwd" ] || fail "the package's dependencies are not passwd alone: $depends"
 # Debian's own review of the package: the copyright file, the changelog, compressed manual
 # pages, the maintainer scripts; its only exception, the static programs, is explained in
 # dist/debian/lintian-overrides.
@@ -67,6 +72,7 @@ case "$(cut -d: -f7 <<<"$entry")" in
 *) fail "the nodalyx user can log in: $entry" ;;
 esac
 [ -d /etc/nodalyx ] || fail "no /etc/nodalyx"
+[ -z "$(ls -A /etc/nodalyx)" ] || fail "/etc/nodalyx holds a set-up the sysop did not write: $(ls -A /etc/nodalyx)"
 
 # The installed programs run: their versions are the package's, nodalyx writes the example
 # board's files with the example configuration, and with no arguments shows its start-up
@@ -81,7 +87,8 @@ status=0
 /usr/bin/nodalyx >"$work/screen" 2>&1 || status=$?
 [ "$status" = 2 ] && grep -q "Improper Command Line Syntax" "$work/screen" ||
     fail "nodalyx with no arguments: status $status, $(cat "$work/screen")"
-build/package/nodalyx-make-board examples/board/board.txt "$work/board" >/dev/null
+/usr/bin/nodalyx-make-board /usr/share/doc/nodalyx/examples/board.txt "$work/board" >/dev/null ||
+    fail "the installed nodalyx-make-board could not make the installed example board"
 cp /usr/share/doc/nodalyx/examples/who.cfg "$work/board/D/SF/WHO.CFG"
 NODALYX_DRIVE_D="$work/board/D" /usr/bin/nodalyx 'D:\SF\WHO.CFG' 1 >/dev/null 2>&1 ||
     fail "the installed nodalyx could not run the example configuration"
@@ -92,7 +99,7 @@ status=0
 [ "$status" = 2 ] && grep -q "no configuration file given" "$work/usage" ||
     fail "nodalyx-watch with no arguments: status $status, $(cat "$work/usage")"
 
-for page in nodalyx nodalyx-watch; do
+for page in nodalyx nodalyx-watch nodalyx-make-board; do
     where=$(man -w "$page" 2>&1) || fail "man -w $page: $where"
     echo "man -w $page: $where"
 done
@@ -106,9 +113,23 @@ report=$(systemd-analyze verify "${units[@]}" nodalyx-watch@example.service 2>&1
 [ -z "$report" ] || fail "systemd-analyze verify: $report"
 tests/install/unit_security_test.sh 3.0 "${units[@]}" || fail "the units are too exposed"
 
+# Watchers the sysop enabled: removing keeps their links, purging takes them along, but not a
+# link of the same kind of name that leads to a unit of the sysop's own.
+quiet systemctl enable nodalyx-watch.service nodalyx-watch@package-test.service ||
+    fail "systemctl enable failed"
+ln -s /etc/systemd/system/nodalyx-watch@package-test-own.service "$own_link"
+enabled=("$wants/nodalyx-watch.service" "$wants/nodalyx-watch@package-test.service")
 quiet dpkg -r nodalyx || fail "dpkg -r failed"
 getent passwd nodalyx >/dev/null || fail "removing the package deleted the nodalyx user"
+for link in "${enabled[@]}"; do
+    [ -L "$link" ] || fail "removing the package took the sysop's link $link"
+done
 quiet dpkg --purge nodalyx || fail "dpkg --purge failed"
+for link in "${enabled[@]}"; do
+    [ -L "$link" ] && fail "$link left after the purge"
+done
+[ -L "$own_link" ] || fail "the purge removed $own_link, which leads to a unit of the sysop's"
+rm -f "$own_link"
 installed=no
 dpkg-query -W nodalyx >/dev/null 2>&1 && fail "dpkg still knows the package after the purge"
 while read -r path; do

@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
 # `cmake --install` (as scratch_install.sh runs it) into a scratch DESTDIR with a prefix of its
 # own: every file a sysop needs is there and nothing lies outside the prefix; the units name the
-# installed watcher; the installed nodalyx runs the installed example configuration on the
-# example board, and its --check finds nothing to report.
-#   install_tree_test.sh CMAKE BUILD_DIR MAKE_BOARD EXAMPLE_BOARD_TXT
+# installed watcher; the installed board maker makes the installed example board, on which the
+# installed nodalyx runs the installed example configuration, and its --check finds nothing to
+# report. Nothing goes to /etc: no set-up of a watcher is active before the sysop writes one.
+#   install_tree_test.sh CMAKE BUILD_DIR
 set -u
 cmake=$1
 build=$2
-make_board=$3
-board_txt=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=/opt/nodalyx-install-test
@@ -26,19 +25,22 @@ fail() {
 expected=(
     bin/nodalyx
     bin/nodalyx-watch
+    bin/nodalyx-make-board
     share/man/man1/nodalyx.1
     share/man/man1/nodalyx-watch.1
+    share/man/man1/nodalyx-make-board.1
     share/doc/nodalyx/README.md
     share/doc/nodalyx/LICENSE
     share/doc/nodalyx/examples/who.cfg
     share/doc/nodalyx/examples/nodalyx-watch.conf
+    share/doc/nodalyx/examples/board.txt
     lib/systemd/system/nodalyx-watch.service
     lib/systemd/system/nodalyx-watch@.service
 )
 for file in "${expected[@]}"; do
     [ -f "$installed/$file" ] || fail "$file not installed"
 done
-for program in nodalyx nodalyx-watch; do
+for program in nodalyx nodalyx-watch nodalyx-make-board; do
     [ -x "$installed/bin/$program" ] || fail "bin/$program is not executable"
 done
 outside=$(find "$root" -not -type d | grep -v "^$installed/")
@@ -62,7 +64,8 @@ grep -qx 'EnvironmentFile=/etc/nodalyx/%i.conf' \
 
 # The example configuration, with its CR LF line ends, on the example board: every setting is
 # read (a file with LF line ends would read as one comment line and show no node at all).
-"$make_board" "$board_txt" "$work/board" >/dev/null || exit 1
+"$installed/bin/nodalyx-make-board" "$installed/share/doc/nodalyx/examples/board.txt" \
+    "$work/board" >/dev/null || { fail "the installed board maker could not make the example board"; exit 1; }
 cp "$installed/share/doc/nodalyx/examples/who.cfg" "$work/board/D/SF/WHO.CFG"
 status=0
 NODALYX_DRIVE_D="$work/board/D" "$installed/bin/nodalyx" 'D:\SF\WHO.CFG' 2 \

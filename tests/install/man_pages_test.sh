@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The manual pages format without a single warning (groff -ww) and have the sections a
-# sysop looks for.
+# sysop looks for: every page those of a command, and the pages of the two programs those of
+# their configuration too.
 #   man_pages_test.sh PAGE...
 set -u
 if ! command -v groff >/dev/null 2>&1; then
@@ -11,8 +12,13 @@ failures=0
 for page in "$@"; do
     warnings=$(groff -man -ww -z "$page" 2>&1)
     [ -z "$warnings" ] || { echo "FAIL: $page: $warnings"; failures=$((failures + 1)); }
-    for section in NAME SYNOPSIS DESCRIPTION OPTIONS CONFIGURATION ENVIRONMENT FILES \
-        "EXIT STATUS" EXAMPLES; do
+    sections=(NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES "SEE ALSO")
+    case "$(basename "$page")" in
+    nodalyx.1 | nodalyx-watch.1) sections+=(OPTIONS CONFIGURATION ENVIRONMENT FILES) ;;
+    nodalyx-make-board.1) sections+=("BOARD DESCRIPTION") ;;
+    *) echo "FAIL: $page: no list of the sections it needs"; failures=$((failures + 1)) ;;
+    esac
+    for section in "${sections[@]}"; do
         grep -qx "\.SH \"\?$section\"\?" "$page" ||
             { echo "FAIL: $page has no $section section"; failures=$((failures + 1)); }
     done
