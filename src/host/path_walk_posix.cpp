@@ -97,14 +97,15 @@ int PathWalker::openQuickly(const HostPathPlan& plan, int flags, const WalkPurpo
                             std::string& host) {
     if (plan.components.empty() || !wholeOpens_) return -1;
     const std::string names = namesOf(plan);
-    auto [folder, depth] = deepestKept(plan, names, true, purpose);
+    const auto [folder, depth] = deepestKept(plan, names, true, purpose);
+    const Folder& from = *folder;
     // Followed by the NUL of `names`.
     const std::string_view below =
         std::string_view(names).substr(endOfNames(plan, depth) + (depth > 0 ? 1 : 0));
     auto openRest = [&](const char* rest) {
-        int fd = sys_.openWhole(folder->fd.get(), rest, flags);
+        int fd = sys_.openWhole(from.fd.get(), rest, flags);
         if (fd >= 0) {
-            host = join(folder->host, rest);
+            host = join(from.host, rest);
         } else if (errno == ENOSYS || errno == E2BIG) {
             wholeOpens_ = false;
         }
