@@ -5,12 +5,12 @@
 #include <functional>
 
 #include "base/line_reader.h"
+#include "check/board_check.h"
+#include "check/check_listing.h"
+#include "check/configuration_check.h"
+#include "check/setting_names.h"
 #include "host/file_inspection.h"
 #include "host/file_system.h"
-#include "run/board_check.h"
-#include "run/check_listing.h"
-#include "run/configuration_check.h"
-#include "run/setting_names.h"
 #include "support/board_bytes.h"
 #include "support/memory_file_system.h"
 #include "support/temp_dir.h"
