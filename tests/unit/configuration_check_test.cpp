@@ -64,9 +64,17 @@ TEST(ConfigurationCheck, LinesAreTheLineReadersWithTheEditorsNumbers) {
     EXPECT_EQ(editDistance("", "ABC"), 3u);
     EXPECT_EQ(knownSettingName("NODPAT07"), "NODPAT07");
     EXPECT_EQ(knownSettingName("NODPAT7"), "");
+    EXPECT_EQ(knownSettingName("NODPAT0X"), "");
+    EXPECT_EQ(knownSettingName("NODPAT071"), "");
     EXPECT_EQ(nearestSettingName("MESAGE12"), "MESSAG12");
     EXPECT_EQ(nearestSettingName("BORDERCLR"), "BORDRCLR");
     EXPECT_EQ(nearestSettingName("COLOURS"), "");
+    EXPECT_EQ(nearestSettingName("WORKPA"), "WORKPATH");
+    EXPECT_EQ(nearestSettingName("WORKP"), "") << "three edits away is too far";
+    for (std::string misspelt : {"MESAGE1", "NODPT1", "MESAGE12", "TITCLR1"}) {
+        std::string meant = nearestSettingName(misspelt);
+        EXPECT_EQ(knownSettingName(meant), meant) << misspelt << " is taken for no setting";
+    }
 }
 
 const std::vector<std::string> goodLines = {
@@ -101,7 +109,8 @@ MemoryFileSystem goodBoard(const std::string& config) {
 
 TEST(ConfigurationCheck, AGoodBoardHasNothingToReport) {
     MemoryFileSystem fs = goodBoard(joined(goodLines));
-    for (std::optional<double> node : {std::optional<double>(), std::optional<double>(2)}) {
+    for (std::optional<double> node :
+         {std::optional<double>(), std::optional<double>(1), std::optional<double>(2)}) {
         CheckReport report = checkBoard("C:\\WHO.CFG", node, fs, fs);
         EXPECT_EQ(report.text, "C:\\WHO.CFG: no problems found\n");
         EXPECT_EQ(report.exitStatus, 0);
@@ -139,8 +148,20 @@ TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsLine) {
         {joined({goodLines[0], goodLines[1] + "\n" + goodLines[2]}) +
              joined({goodLines.begin() + 3, goodLines.end()}),
          2, S::error, "lines 2 to 3 are read as one line, so line 3 is not read (DISPPATH)"},
+        {joined({goodLines[0] + "\n; NUMNODES=3\n=2\nNODES\n" + goodLines[1]}) +
+             joined({goodLines.begin() + 2, goodLines.end()}),
+         1, S::error, "so lines 2 to 5 are not read (WORKPATH);"},  // only settings are named
+        {joined({goodLines[0], goodLines[1] + "\n\r" + goodLines[2]}) +
+             joined({goodLines.begin() + 3, goodLines.end()}),
+         2, S::error, "lines 2 to 4 are read as one line, so lines 3 to 4 are not read (DISPPATH)"},
+        {joined(goodLines) + "MESSAG01=Open\n", 9, S::error,
+         "the line ends with LF alone, not CR LF: the LF is read as part of the line"},
         {with(added, "COLOURS=ON"), 9, S::warning, "unknown setting COLOURS"},
+        {with(added, "Welcome to the board"), 9, S::warning,
+         "the line is no setting (it has no '='), so it is ignored"},
         {with(4, "NUMNODE=2"), 4, S::warning, "unknown setting NUMNODE: did you mean NUMNODES?"},
+        {with(1, "BOARDNME=The Check BBS"), 1, S::warning,
+         "unknown setting BOARDNME: did you mean BOARDNAM?"},
         {with(7, "NODEPAT01=C:\\SF\\NODE1"), 7, S::warning, "did you mean NODPAT01?"},
         {with(4, "NUMNODES = 2"), 4, S::warning, "space before '='"},
         {with(1, "BOARDNAM= The Check BBS"), 1, S::warning, "space after '='"},
@@ -173,6 +194,11 @@ TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsLine) {
         {with(added, "MESSAG00=Closed"), 9, S::warning, "the node number is not 01 to 99"},
         {with(added, "NODPAT-5=C:\\SF"), 9, S::warning, "the node number is not 01 to 99"},
         {with(added, "MESSAG2=Open"), 9, S::warning, "read as MESSAG02= with the value 'pen'"},
+        {with(added, "MESSAG 2=Open"), 9, S::warning, "read as MESSAG02= with the value 'Open'"},
+        {with(added, "MESSAG2 =Open"), 9, S::warning, "read as MESSAG02= with the value 'Open'"},
+        {with(added, "MESSAG02:Open"), 9, S::warning, "read as MESSAG02= with the value 'Open'"},
+        {with(added, "MESSAG99=Later"), 9, S::warning,
+         "MESSAG99 is for node 99, but NUMNODES is 2"},
         {with(added, "NODPAT02=C:\\SF\\NODE2"), 9, S::warning,
          "NODPAT02 is set again (also on line 8)"},
         {with(added, "MESSAG05=Later"), 9, S::warning, "MESSAG05 is for node 5, but NUMNODES is 2"},
@@ -191,6 +217,8 @@ TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsLine) {
          "NODPAT02 C:\\SF\\NODE9 is missing or not a directory"},
         {with(7, "NODPAT01=C:\\SF\\NODE9"), 7, S::warning,
          "NODPAT01 C:\\SF\\NODE9 is missing"},  // needed once a caller logs on
+        {with(4, "NUMNODES=10") + "NODPAT10=C:\\SF\\NODE10\r\n", 9, S::warning,
+         "NODPAT10 C:\\SF\\NODE10 is missing"},
         {with(8, ";"), 0, S::error,
          "NODPAT02 is not set, so node 2's DOOR.SYS is looked for in the root directory"},
         {with(8, "NODPAT02=C:\\SF\\NODE1"), 8, S::error,
@@ -200,6 +228,9 @@ TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsLine) {
          [](MemoryFileSystem& fs) {
              fs.file("C:\\SF\\NODE2\\DOOR.SYS")->bytes = "COM1:\r\n28800\r\n8\r\n";
          }},
+        {with(8, "NODPAT02=C:\\SF\\NODE1"), 8, S::error,
+         "C:\\SF\\NODE1\\DOOR.SYS cannot be read; the caller logging on at node 2 is read from it",
+         std::nullopt, [](MemoryFileSystem& fs) { fs.addDirectory("C:\\SF\\NODE1\\DOOR.SYS"); }},
         {with(5, "OPERMODE=C"), 7, S::error,
          "C:\\SF\\NODE1\\DOOR.SYS is missing; the speed of node 1's caller is read from it"},
         {joined(goodLines), 3, S::error, "DISPPATH C:\\SF\\DISPLAY is not writable", std::nullopt,
@@ -209,8 +240,12 @@ TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsLine) {
              fs.addFile("C:\\SF\\DISPLAY\\SFNOD2.CLR", "old").readOnly = true;
          }},
         {joined(goodLines), 4, S::warning, "node 5 is above NUMNODES (2)", 5},
+        {joined(goodLines), 4, S::warning, "node 1.5 is no node of the board", 1.5},
+        {joined(goodLines), 4, S::warning, "node -1 is no node of the board", -1},
         {joined(goodLines), 0, S::error, "node number 0", 0},
         {"", 0, S::error, "the file is empty"},
+        {joined(goodLines) + ";" + std::string(2 << 20, 'x'), 0, S::warning,
+         "only its first MiB was checked"},
         {joined(goodLines), 0, S::error, "a run for node 1 fails: error 63 (bad record number)",
          std::nullopt,
          [](MemoryFileSystem& fs) {
@@ -241,15 +276,17 @@ TEST(ConfigurationCheck, TheListingNamesPathLineAndKindThenASummary) {
               "ends with error 9 (subscript out of range)\n"
               "C:\\WHO.CFG:9: warning: unknown setting COLOURS: the line is ignored\n"
               "C:\\WHO.CFG: 1 error, 1 warning\n");
-    MemoryFileSystem lf = goodBoard(with(5, "OPERMODE=X\nBORDRCLR=\x1b[2J"));
-    EXPECT_NE(checkBoard("C:\\WHO.CFG", std::nullopt, lf, lf)
-                  .text.find("C:\\WHO.CFG:5: warning: OPERMODE=X\\nBORDRCLR=\\x1B[2J is none of"),
-              std::string::npos)
+    MemoryFileSystem lf = goodBoard(with(5, "OPERMODE=X\nBORDRCLR=\x1b[2J\x7f"));
+    EXPECT_NE(
+        checkBoard("C:\\WHO.CFG", std::nullopt, lf, lf)
+            .text.find("C:\\WHO.CFG:5: warning: OPERMODE=X\\nBORDRCLR=\\x1B[2J\\x7F is none of"),
+        std::string::npos)
         << "a value's control characters reach the listing";
     MemoryFileSystem huge = goodBoard(with(5, "OPERMODE=" + std::string(100000, 'x')) +
                                       std::string(100000, 'k') + "=1\r\n");
     CheckReport cut = checkBoard("C:\\WHO.CFG", std::nullopt, huge, huge);
     EXPECT_EQ(cut.findings.size(), 2u) << cut.text;
+    EXPECT_TRUE(cut.text.ends_with("C:\\WHO.CFG: 0 errors, 2 warnings\n")) << cut.text;
     for (const Finding& f : cut.findings) {
         EXPECT_LT(f.text.size(), 400u) << "a value of 100000 characters is not cut";
     }
@@ -295,12 +332,17 @@ TEST(ConfigurationCheck, HostInspectorOnARealBoard) {
     EXPECT_TRUE(inspector->isWritableDirectory("Q:\\SF\\DISPLAY"));
 
     dir.write("SF/WHO.CFG", joined({"WORKPATH=Q:\\SF", "DISPPATH=Q:\\SF\\DISPLAY", "NUMNODES=1"}));
+    dir.write("SF/who.cfg", "");
     std::unique_ptr<FileSystem> fs = makeHostFileSystem();
     CheckReport report = checkBoard("Q:\\SF\\WHO.CFG", std::nullopt, *fs, *inspector);
     EXPECT_NE(
         report.text.find("Q:\\SF\\WHO.CFG:1: warning: several files match Q:\\SF\\sfwhoson.dat "
                          "without regard to case (SFWHOSON.DAT, sfwhoson.dat)"),
         std::string::npos)
+        << report.text;
+    EXPECT_NE(report.text.find("Q:\\SF\\WHO.CFG: warning: several files have this name without "
+                               "regard to case: WHO.CFG, who.cfg"),
+              std::string::npos)
         << report.text;
     ::unsetenv("NODALYX_DRIVE_Q");
 }
