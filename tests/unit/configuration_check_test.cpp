@@ -268,6 +268,54 @@ TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsLine) {
     }
 }
 
+/// Lines that only look unusual, and boards a run reads nothing more of than is there: the
+/// check stays quiet.
+TEST(ConfigurationCheck, WhatARunReadsAsMeantDrawsNoFinding) {
+    constexpr std::size_t added = 9;
+    std::vector<std::string> noHiddenUser = goodLines;
+    noHiddenUser[5] = ";";
+    noHiddenUser[6] = "NODPAT01=C:\\SF\\NODE9";
+    struct Case {
+        std::string config;
+        std::optional<double> node = std::nullopt;
+        std::function<void(MemoryFileSystem&)> change = nullptr;
+    };
+    const Case cases[] = {
+        {with(4, "NUMNODES= 2")},  // a number's value skips the spaces before it
+        {with(6, "HIDENUMB= 9")},
+        {with(added, "MEMBLEVL= 10")},
+        {with(5, ";")},  // no OPERMODE: the last column shows the level
+        {with(5, "OPERMODE=m")},
+        {with(1, "BOARDNAM=" + std::string(48, 'x'))},
+        {with(added, "TITCLR01=1;33")},
+        {with(added, "MESSAG01=" + std::string(29, 'm'))},
+        {with(added, " ; remark=1")},
+        {with(7, "NODPAT01=C:\\SF\\NODES\\FIRST\\DOORSYS\\NODE1"), std::nullopt,
+         [](MemoryFileSystem& fs) {
+             for (std::string_view folder :
+                  {"C:\\SF\\NODES", "C:\\SF\\NODES\\FIRST", "C:\\SF\\NODES\\FIRST\\DOORSYS",
+                   "C:\\SF\\NODES\\FIRST\\DOORSYS\\NODE1"})
+                 fs.addDirectory(folder);
+         }},
+        // In level mode no run for node 2 reads node 1's DOOR.SYS, and without HIDENUMB an empty
+        // node counts as hidden, so no run looks for a caller logging on.
+        {with(7, "NODPAT01=C:\\SF\\NODE9"), 2},
+        {joined(noHiddenUser)},
+    };
+    for (const Case& c : cases) {
+        MemoryFileSystem fs = goodBoard(c.config);
+        if (c.change) c.change(fs);
+        EXPECT_EQ(checkBoard("C:\\WHO.CFG", c.node, fs, fs).text,
+                  "C:\\WHO.CFG: no problems found\n")
+            << c.config;
+    }
+    for (std::string lines : {"NUMNODES=99\r\nMESSAG99=Closed", "NUMNODES=1"}) {
+        ConfigurationReading reading = checkConfigurationText(
+            "WORKPATH=C:\\SF\r\nDISPPATH=C:\\SF\\DISPLAY\r\n" + lines + "\r\n");
+        EXPECT_EQ(reading.findings.size(), 0u) << lines;
+    }
+}
+
 TEST(ConfigurationCheck, TheListingNamesPathLineAndKindThenASummary) {
     MemoryFileSystem fs = goodBoard(with(4, "NUMNODES=100") + "COLOURS=ON\r\n");
     CheckReport report = checkBoard("C:\\WHO.CFG", std::nullopt, fs, fs);
