@@ -316,6 +316,35 @@ TEST(ConfigurationCheck, WhatARunReadsAsMeantDrawsNoFinding) {
     }
 }
 
+/// A problem that makes others follow is the one reported.
+TEST(ConfigurationCheck, AProblemIsReportedOnce) {
+    struct Case {
+        std::string config;
+        std::optional<double> node;
+        std::function<void(MemoryFileSystem&)> change;
+        std::string text;
+    };
+    const Case cases[] = {
+        // The runs are tried only when no rule found an error.
+        {with(2, "WORKPATH=C:\\NOWHERE"), std::nullopt, nullptr, "WORKPATH C:\\NOWHERE is missing"},
+        // Without the who's-online file, no node is known to have a caller whose speed is read.
+        {with(5, "OPERMODE=C"), std::nullopt,
+         [](MemoryFileSystem& fs) { fs.file("C:\\SF\\SFWHOSON.DAT")->locked = true; },
+         "a run cannot read the board's files"},
+        // A node count a run fails on is not weighed against the per-node settings.
+        {with(4, "NUMNODES=-1E39"), std::nullopt, nullptr, "at most 99 nodes"},
+        // Without NUMNODES every node is above it.
+        {joined({goodLines[0], goodLines[1], goodLines[2]}), 1, nullptr, "NUMNODES is not set"},
+    };
+    for (const Case& c : cases) {
+        MemoryFileSystem fs = goodBoard(c.config);
+        if (c.change) c.change(fs);
+        CheckReport report = checkBoard("C:\\WHO.CFG", c.node, fs, fs);
+        ASSERT_EQ(report.findings.size(), 1u) << report.text;
+        EXPECT_NE(report.findings[0].text.find(c.text), std::string::npos) << report.text;
+    }
+}
+
 TEST(ConfigurationCheck, TheListingNamesPathLineAndKindThenASummary) {
     MemoryFileSystem fs = goodBoard(with(4, "NUMNODES=100") + "COLOURS=ON\r\n");
     CheckReport report = checkBoard("C:\\WHO.CFG", std::nullopt, fs, fs);
