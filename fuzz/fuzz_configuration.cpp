@@ -1,10 +1,10 @@
 // The configuration reader on any file, and the configuration check on the same file: the
 // check reads exactly the settings a run reads, and lists each problem on one line.
 #include "base/run_error.h"
+#include "check/board_check.h"
+#include "check/check_listing.h"
+#include "check/configuration_check.h"
 #include "config/configuration_file.h"
-#include "run/board_check.h"
-#include "run/check_listing.h"
-#include "run/configuration_check.h"
 #include "support/memory_file_system.h"
 
 namespace {

@@ -3,12 +3,12 @@
 
 #include <new>
 
+#include "check/board_check.h"
 #include "host/file_inspection.h"
 #include "host/file_system.h"
 #include "host/process.h"
 #include "host/run_signals.h"
 #include "host/terminal.h"
-#include "run/board_check.h"
 #include "run/invocation.h"
 #include "run/preview.h"
 #include "run/run.h"

@@ -5,12 +5,12 @@
 #include <functional>
 
 #include "base/line_reader.h"
+#include "check/board_check.h"
+#include "check/check_listing.h"
+#include "check/configuration_check.h"
+#include "check/setting_names.h"
 #include "host/file_inspection.h"
 #include "host/file_system.h"
-#include "run/board_check.h"
-#include "run/check_listing.h"
-#include "run/configuration_check.h"
-#include "run/setting_names.h"
 #include "support/board_bytes.h"
 #include "support/memory_file_system.h"
 #include "support/temp_dir.h"
@@ -64,9 +64,17 @@ TEST(ConfigurationCheck, LinesAreTheLineReadersWithTheEditorsNumbers) {
     EXPECT_EQ(editDistance("", "ABC"), 3u);
     EXPECT_EQ(knownSettingName("NODPAT07"), "NODPAT07");
     EXPECT_EQ(knownSettingName("NODPAT7"), "");
+    EXPECT_EQ(knownSettingName("NODPAT0X"), "");
+    EXPECT_EQ(knownSettingName("NODPAT071"), "");
     EXPECT_EQ(nearestSettingName("MESAGE12"), "MESSAG12");
     EXPECT_EQ(nearestSettingName("BORDERCLR"), "BORDRCLR");
     EXPECT_EQ(nearestSettingName("COLOURS"), "");
+    EXPECT_EQ(nearestSettingName("WORKPA"), "WORKPATH");
+    EXPECT_EQ(nearestSettingName("WORKP"), "") << "three edits away is too far";
+    for (std::string misspelt : {"MESAGE1", "NODPT1", "MESAGE12", "TITCLR1"}) {
+        std::string meant = nearestSettingName(misspelt);
+        EXPECT_EQ(knownSettingName(meant), meant) << misspelt << " is taken for no setting";
+    }
 }
 
 const std::vector<std::string> goodLines = {
@@ -101,7 +109,8 @@ MemoryFileSystem goodBoard(const std::string& config) {
 
 TEST(ConfigurationCheck, AGoodBoardHasNothingToReport) {
     MemoryFileSystem fs = goodBoard(joined(goodLines));
-    for (std::optional<double> node : {std::optional<double>(), std::optional<double>(2)}) {
+    for (std::optional<double> node :
+         {std::optional<double>(), std::optional<double>(1), std::optional<double>(2)}) {
         CheckReport report = checkBoard("C:\\WHO.CFG", node, fs, fs);
         EXPECT_EQ(report.text, "C:\\WHO.CFG: no problems found\n");
         EXPECT_EQ(report.exitStatus, 0);
@@ -139,8 +148,20 @@ TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsLine) {
         {joined({goodLines[0], goodLines[1] + "\n" + goodLines[2]}) +
              joined({goodLines.begin() + 3, goodLines.end()}),
          2, S::error, "lines 2 to 3 are read as one line, so line 3 is not read (DISPPATH)"},
+        {joined({goodLines[0] + "\n; NUMNODES=3\n=2\nNODES\n" + goodLines[1]}) +
+             joined({goodLines.begin() + 2, goodLines.end()}),
+         1, S::error, "so lines 2 to 5 are not read (WORKPATH);"},  // only settings are named
+        {joined({goodLines[0], goodLines[1] + "\n\r" + goodLines[2]}) +
+             joined({goodLines.begin() + 3, goodLines.end()}),
+         2, S::error, "lines 2 to 4 are read as one line, so lines 3 to 4 are not read (DISPPATH)"},
+        {joined(goodLines) + "MESSAG01=Open\n", 9, S::error,
+         "the line ends with LF alone, not CR LF: the LF is read as part of the line"},
         {with(added, "COLOURS=ON"), 9, S::warning, "unknown setting COLOURS"},
+        {with(added, "Welcome to the board"), 9, S::warning,
+         "the line is no setting (it has no '='), so it is ignored"},
         {with(4, "NUMNODE=2"), 4, S::warning, "unknown setting NUMNODE: did you mean NUMNODES?"},
+        {with(1, "BOARDNME=The Check BBS"), 1, S::warning,
+         "unknown setting BOARDNME: did you mean BOARDNAM?"},
         {with(7, "NODEPAT01=C:\\SF\\NODE1"), 7, S::warning, "did you mean NODPAT01?"},
         {with(4, "NUMNODES = 2"), 4, S::warning, "space before '='"},
         {with(1, "BOARDNAM= The Check BBS"), 1, S::warning, "space after '='"},
@@ -173,6 +194,11 @@ TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsLine) {
         {with(added, "MESSAG00=Closed"), 9, S::warning, "the node number is not 01 to 99"},
         {with(added, "NODPAT-5=C:\\SF"), 9, S::warning, "the node number is not 01 to 99"},
         {with(added, "MESSAG2=Open"), 9, S::warning, "read as MESSAG02= with the value 'pen'"},
+        {with(added, "MESSAG 2=Open"), 9, S::warning, "read as MESSAG02= with the value 'Open'"},
+        {with(added, "MESSAG2 =Open"), 9, S::warning, "read as MESSAG02= with the value 'Open'"},
+        {with(added, "MESSAG02:Open"), 9, S::warning, "read as MESSAG02= with the value 'Open'"},
+        {with(added, "MESSAG99=Later"), 9, S::warning,
+         "MESSAG99 is for node 99, but NUMNODES is 2"},
         {with(added, "NODPAT02=C:\\SF\\NODE2"), 9, S::warning,
          "NODPAT02 is set again (also on line 8)"},
         {with(added, "MESSAG05=Later"), 9, S::warning, "MESSAG05 is for node 5, but NUMNODES is 2"},
@@ -191,6 +217,8 @@ TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsLine) {
          "NODPAT02 C:\\SF\\NODE9 is missing or not a directory"},
         {with(7, "NODPAT01=C:\\SF\\NODE9"), 7, S::warning,
          "NODPAT01 C:\\SF\\NODE9 is missing"},  // needed once a caller logs on
+        {with(4, "NUMNODES=10") + "NODPAT10=C:\\SF\\NODE10\r\n", 9, S::warning,
+         "NODPAT10 C:\\SF\\NODE10 is missing"},
         {with(8, ";"), 0, S::error,
          "NODPAT02 is not set, so node 2's DOOR.SYS is looked for in the root directory"},
         {with(8, "NODPAT02=C:\\SF\\NODE1"), 8, S::error,
@@ -200,6 +228,9 @@ TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsLine) {
          [](MemoryFileSystem& fs) {
              fs.file("C:\\SF\\NODE2\\DOOR.SYS")->bytes = "COM1:\r\n28800\r\n8\r\n";
          }},
+        {with(8, "NODPAT02=C:\\SF\\NODE1"), 8, S::error,
+         "C:\\SF\\NODE1\\DOOR.SYS cannot be read; the caller logging on at node 2 is read from it",
+         std::nullopt, [](MemoryFileSystem& fs) { fs.addDirectory("C:\\SF\\NODE1\\DOOR.SYS"); }},
         {with(5, "OPERMODE=C"), 7, S::error,
          "C:\\SF\\NODE1\\DOOR.SYS is missing; the speed of node 1's caller is read from it"},
         {joined(goodLines), 3, S::error, "DISPPATH C:\\SF\\DISPLAY is not writable", std::nullopt,
@@ -209,8 +240,12 @@ TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsLine) {
              fs.addFile("C:\\SF\\DISPLAY\\SFNOD2.CLR", "old").readOnly = true;
          }},
         {joined(goodLines), 4, S::warning, "node 5 is above NUMNODES (2)", 5},
+        {joined(goodLines), 4, S::warning, "node 1.5 is no node of the board", 1.5},
+        {joined(goodLines), 4, S::warning, "node -1 is no node of the board", -1},
         {joined(goodLines), 0, S::error, "node number 0", 0},
         {"", 0, S::error, "the file is empty"},
+        {joined(goodLines) + ";" + std::string(2 << 20, 'x'), 0, S::warning,
+         "only its first MiB was checked"},
         {joined(goodLines), 0, S::error, "a run for node 1 fails: error 63 (bad record number)",
          std::nullopt,
          [](MemoryFileSystem& fs) {
@@ -233,6 +268,83 @@ TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsLine) {
     }
 }
 
+/// Lines that only look unusual, and boards a run reads nothing more of than is there: the
+/// check stays quiet.
+TEST(ConfigurationCheck, WhatARunReadsAsMeantDrawsNoFinding) {
+    constexpr std::size_t added = 9;
+    std::vector<std::string> noHiddenUser = goodLines;
+    noHiddenUser[5] = ";";
+    noHiddenUser[6] = "NODPAT01=C:\\SF\\NODE9";
+    struct Case {
+        std::string config;
+        std::optional<double> node = std::nullopt;
+        std::function<void(MemoryFileSystem&)> change = nullptr;
+    };
+    const Case cases[] = {
+        {with(4, "NUMNODES= 2")},  // a number's value skips the spaces before it
+        {with(6, "HIDENUMB= 9")},
+        {with(added, "MEMBLEVL= 10")},
+        {with(5, ";")},  // no OPERMODE: the last column shows the level
+        {with(5, "OPERMODE=m")},
+        {with(1, "BOARDNAM=" + std::string(48, 'x'))},
+        {with(added, "TITCLR01=1;33")},
+        {with(added, "MESSAG01=" + std::string(29, 'm'))},
+        {with(added, " ; remark=1")},
+        {with(7, "NODPAT01=C:\\SF\\NODES\\FIRST\\DOORSYS\\NODE1"), std::nullopt,
+         [](MemoryFileSystem& fs) {
+             for (std::string_view folder :
+                  {"C:\\SF\\NODES", "C:\\SF\\NODES\\FIRST", "C:\\SF\\NODES\\FIRST\\DOORSYS",
+                   "C:\\SF\\NODES\\FIRST\\DOORSYS\\NODE1"})
+                 fs.addDirectory(folder);
+         }},
+        // In level mode no run for node 2 reads node 1's DOOR.SYS, and without HIDENUMB an empty
+        // node counts as hidden, so no run looks for a caller logging on.
+        {with(7, "NODPAT01=C:\\SF\\NODE9"), 2},
+        {joined(noHiddenUser)},
+    };
+    for (const Case& c : cases) {
+        MemoryFileSystem fs = goodBoard(c.config);
+        if (c.change) c.change(fs);
+        EXPECT_EQ(checkBoard("C:\\WHO.CFG", c.node, fs, fs).text,
+                  "C:\\WHO.CFG: no problems found\n")
+            << c.config;
+    }
+    for (std::string lines : {"NUMNODES=99\r\nMESSAG99=Closed", "NUMNODES=1"}) {
+        ConfigurationReading reading = checkConfigurationText(
+            "WORKPATH=C:\\SF\r\nDISPPATH=C:\\SF\\DISPLAY\r\n" + lines + "\r\n");
+        EXPECT_EQ(reading.findings.size(), 0u) << lines;
+    }
+}
+
+/// A problem that makes others follow is the one reported.
+TEST(ConfigurationCheck, AProblemIsReportedOnce) {
+    struct Case {
+        std::string config;
+        std::optional<double> node;
+        std::function<void(MemoryFileSystem&)> change;
+        std::string text;
+    };
+    const Case cases[] = {
+        // The runs are tried only when no rule found an error.
+        {with(2, "WORKPATH=C:\\NOWHERE"), std::nullopt, nullptr, "WORKPATH C:\\NOWHERE is missing"},
+        // Without the who's-online file, no node is known to have a caller whose speed is read.
+        {with(5, "OPERMODE=C"), std::nullopt,
+         [](MemoryFileSystem& fs) { fs.file("C:\\SF\\SFWHOSON.DAT")->locked = true; },
+         "a run cannot read the board's files"},
+        // A node count a run fails on is not weighed against the per-node settings.
+        {with(4, "NUMNODES=-1E39"), std::nullopt, nullptr, "at most 99 nodes"},
+        // Without NUMNODES every node is above it.
+        {joined({goodLines[0], goodLines[1], goodLines[2]}), 1, nullptr, "NUMNODES is not set"},
+    };
+    for (const Case& c : cases) {
+        MemoryFileSystem fs = goodBoard(c.config);
+        if (c.change) c.change(fs);
+        CheckReport report = checkBoard("C:\\WHO.CFG", c.node, fs, fs);
+        ASSERT_EQ(report.findings.size(), 1u) << report.text;
+        EXPECT_NE(report.findings[0].text.find(c.text), std::string::npos) << report.text;
+    }
+}
+
 TEST(ConfigurationCheck, TheListingNamesPathLineAndKindThenASummary) {
     MemoryFileSystem fs = goodBoard(with(4, "NUMNODES=100") + "COLOURS=ON\r\n");
     CheckReport report = checkBoard("C:\\WHO.CFG", std::nullopt, fs, fs);
@@ -241,15 +353,17 @@ TEST(ConfigurationCheck, TheListingNamesPathLineAndKindThenASummary) {
               "ends with error 9 (subscript out of range)\n"
               "C:\\WHO.CFG:9: warning: unknown setting COLOURS: the line is ignored\n"
               "C:\\WHO.CFG: 1 error, 1 warning\n");
-    MemoryFileSystem lf = goodBoard(with(5, "OPERMODE=X\nBORDRCLR=\x1b[2J"));
-    EXPECT_NE(checkBoard("C:\\WHO.CFG", std::nullopt, lf, lf)
-                  .text.find("C:\\WHO.CFG:5: warning: OPERMODE=X\\nBORDRCLR=\\x1B[2J is none of"),
-              std::string::npos)
+    MemoryFileSystem lf = goodBoard(with(5, "OPERMODE=X\nBORDRCLR=\x1b[2J\x7f"));
+    EXPECT_NE(
+        checkBoard("C:\\WHO.CFG", std::nullopt, lf, lf)
+            .text.find("C:\\WHO.CFG:5: warning: OPERMODE=X\\nBORDRCLR=\\x1B[2J\\x7F is none of"),
+        std::string::npos)
         << "a value's control characters reach the listing";
     MemoryFileSystem huge = goodBoard(with(5, "OPERMODE=" + std::string(100000, 'x')) +
                                       std::string(100000, 'k') + "=1\r\n");
     CheckReport cut = checkBoard("C:\\WHO.CFG", std::nullopt, huge, huge);
     EXPECT_EQ(cut.findings.size(), 2u) << cut.text;
+    EXPECT_TRUE(cut.text.ends_with("C:\\WHO.CFG: 0 errors, 2 warnings\n")) << cut.text;
     for (const Finding& f : cut.findings) {
         EXPECT_LT(f.text.size(), 400u) << "a value of 100000 characters is not cut";
     }
@@ -295,12 +409,17 @@ TEST(ConfigurationCheck, HostInspectorOnARealBoard) {
     EXPECT_TRUE(inspector->isWritableDirectory("Q:\\SF\\DISPLAY"));
 
     dir.write("SF/WHO.CFG", joined({"WORKPATH=Q:\\SF", "DISPPATH=Q:\\SF\\DISPLAY", "NUMNODES=1"}));
+    dir.write("SF/who.cfg", "");
     std::unique_ptr<FileSystem> fs = makeHostFileSystem();
     CheckReport report = checkBoard("Q:\\SF\\WHO.CFG", std::nullopt, *fs, *inspector);
     EXPECT_NE(
         report.text.find("Q:\\SF\\WHO.CFG:1: warning: several files match Q:\\SF\\sfwhoson.dat "
                          "without regard to case (SFWHOSON.DAT, sfwhoson.dat)"),
         std::string::npos)
+        << report.text;
+    EXPECT_NE(report.text.find("Q:\\SF\\WHO.CFG: warning: several files have this name without "
+                               "regard to case: WHO.CFG, who.cfg"),
+              std::string::npos)
         << report.text;
     ::unsetenv("NODALYX_DRIVE_Q");
 }

@@ -1,4 +1,4 @@
-#include "run/setting_names.h"
+#include "check/setting_names.h"
 
 #include <algorithm>
 #include <array>

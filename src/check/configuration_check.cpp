@@ -1,4 +1,4 @@
-#include "run/configuration_check.h"
+#include "check/configuration_check.h"
 
 #include <algorithm>
 #include <array>
@@ -9,9 +9,9 @@
 #include "base/numeric_value.h"
 #include "base/run_error.h"
 #include "base/whole_number.h"
+#include "check/setting_names.h"
 #include "config/configuration_file.h"
 #include "display/display_layout.h"
-#include "run/setting_names.h"
 
 namespace nodalyx {
 

@@ -9,7 +9,7 @@
 
 #include "base/file_inspector.h"
 #include "base/file_system.h"
-#include "run/configuration_check.h"
+#include "check/configuration_check.h"
 
 namespace nodalyx {
 

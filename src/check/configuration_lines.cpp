@@ -1,4 +1,4 @@
-#include "run/configuration_lines.h"
+#include "check/configuration_lines.h"
 
 namespace nodalyx {
 

@@ -1,4 +1,4 @@
-#include "run/check_listing.h"
+#include "check/check_listing.h"
 
 #include <algorithm>
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "check/configuration_lines.h"
 #include "config/settings.h"
-#include "run/configuration_lines.h"
 
 namespace nodalyx {
 

@@ -1,4 +1,4 @@
-#include "run/board_check.h"
+#include "check/board_check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,12 +8,12 @@
 #include "boardfiles/door_sys.h"
 #include "boardfiles/user_file.h"
 #include "boardfiles/whos_online_file.h"
+#include "check/check_listing.h"
 #include "config/column_mode.h"
 #include "display/display_layout.h"
 #include "nodes/node_case.h"
 #include "nodes/node_passes.h"
 #include "nodes/run_state.h"
-#include "run/check_listing.h"
 #include "run/command_line.h"
 #include "run/preview.h"
 #include "run/read_only_file_system.h"

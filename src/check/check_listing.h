@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/configuration_check.h"
+#include "check/configuration_check.h"
 
 namespace nodalyx {
 
