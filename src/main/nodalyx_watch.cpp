@@ -14,6 +14,7 @@
 #include "host/run_signals.h"
 #include "host/service_manager.h"
 #include "watch/watch_help.h"
+#include "watch/watch_log.h"
 #include "watch/watch_loop.h"
 #include "watch/watch_options.h"
 
@@ -28,12 +29,19 @@ namespace {
 /// Watches the board with the log going to `logPath` when one is given (standard output and
 /// standard error otherwise); `asService` adds the notices about drives a service cannot see.
 int watch(const WatchOptions& options, const std::string& logPath, bool asService) {
+    // Under systemd the journal stamps every line itself and files it under the level it
+    // begins with; each stream is asked on its own.
+    JournalStreams standard{standardOutputIsJournal(), standardErrorIsJournal()};
+    auto tellFailure = [&](const std::string& text) {
+        writeStandardError(formLine(LineKind::failure, "nodalyx-watch: " + text, standard, "") +
+                           "\n");
+    };
     std::unique_ptr<LogFile> logFile;
     if (!logPath.empty()) {
         try {
             logFile = openLogFile(logPath);
         } catch (const RunError& error) {
-            writeStandardError("nodalyx-watch: " + describe(error) + "\n");
+            tellFailure(describe(error));
             return 1;
         }
     }
@@ -42,33 +50,37 @@ int watch(const WatchOptions& options, const std::string& logPath, bool asServic
     std::unique_ptr<Clock> clock = makeHostClock();
     WatchOutput output{[](std::string_view line) { writeStandardOutput(std::string(line) + "\n"); },
                        [](std::string_view line) { writeStandardError(std::string(line) + "\n"); },
-                       [] {
+                       [&] {
                            std::string failure = notifyServiceReady();
-                           if (!failure.empty())
-                               writeStandardError("nodalyx-watch: " + failure + "\n");
+                           if (!failure.empty()) tellFailure(failure);
                        }};
+    output.journal = standard;
     if (logFile) {
+        // A file of its own: every line stamped, none led by a level.
         output.log = [&](std::string_view line) { logFile->write(line); };
         output.error = output.log;
+        output.journal = {};
     }
-    // Under systemd the journal stamps every line itself.
-    output.timestamps = environmentVariables("JOURNAL_STREAM").count("JOURNAL_STREAM") == 0;
-    WatchNotice notice = [&](std::string_view line) {
-        output.log(output.timestamps ? clock->localTimeText() + " " + std::string(line)
-                                     : std::string(line));
+    auto noticeAs = [&](LineKind kind) -> WatchNotice {
+        return [&, kind](std::string_view line) {
+            output.log(formLine(kind, line, output.journal, clock->localTimeText()));
+        };
     };
 #ifdef _WIN32
-    if (asService) fs = noticingServiceDrives(std::move(fs), notice);
+    if (asService) fs = noticingServiceDrives(std::move(fs), noticeAs(LineKind::report));
 #else
     (void)asService;
 #endif
     std::unique_ptr<ChangeWatcher> changes =
-        options.polling ? makePollingWatcher(pollEvery) : makeNotifyingWatcher(notice);
+        options.polling ? makePollingWatcher(pollEvery)
+                        : makeNotifyingWatcher(noticeAs(LineKind::fallback));
     try {
         return watchBoard(options, *fs, *changes, *clock, output);
     } catch (const std::bad_alloc&) {
         // Each rebuild copes with running out of memory; this is for what lies between them.
-        output.error("nodalyx-watch: error 7 (out of memory): not enough memory");
+        output.error(formLine(LineKind::failure,
+                              "nodalyx-watch: error 7 (out of memory): not enough memory",
+                              output.journal, ""));
         return 1;
     }
 }

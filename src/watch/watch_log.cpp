@@ -114,6 +114,14 @@ std::string sinceText(std::string_view since, std::string_view today) {
 
 }  // namespace
 
+std::string formLine(LineKind kind, std::string_view text, const JournalStreams& journal,
+                     std::string_view localTime) {
+    if (journal.takes(kind))
+        return "<" + std::to_string(static_cast<int>(kind)) + ">" + std::string(text);
+    if (localTime.empty()) return std::string(text);
+    return std::string(localTime) + " " + std::string(text);
+}
+
 WatchLog::WatchLog(WatchSetup setup) : setup_(std::move(setup)) {}
 
 std::vector<LogLine> WatchLog::rebuilt(const RebuildOutcome& outcome, TimePoint now,
@@ -122,15 +130,17 @@ std::vector<LogLine> WatchLog::rebuilt(const RebuildOutcome& outcome, TimePoint 
     std::vector<LogLine> lines;
     if (!started_) {
         started_ = true;
-        if (!report.configurationRead) return {{true, report.configurationError}};
-        lines.push_back({false, stamped(localTime, startLine(report))});
+        // The whole line of a watcher that cannot start, as a program's diagnostic: no stamp.
+        if (!report.configurationRead)
+            return {formed(LineKind::failure, "", report.configurationError)};
+        lines.push_back(formed(LineKind::report, localTime, startLine(report)));
     }
     bool failuresChanged = false;
     std::vector<LogLine> failures = failureLines(report, now, localTime, failuresChanged);
     using Kind = RebuildReason::Kind;
     bool routine = outcome.reason.kind == Kind::interval || outcome.reason.kind == Kind::newWatches;
     if (!routine || setup_.verbose || outcome.displayFilesChanged || failuresChanged) {
-        lines.push_back({false, stamped(localTime, rebuildLine(outcome))});
+        lines.push_back(formed(LineKind::report, localTime, rebuildLine(outcome)));
     }
     lines.insert(lines.end(), failures.begin(), failures.end());
     return lines;
@@ -170,11 +180,12 @@ std::vector<LogLine> WatchLog::failureLines(const RebuildReport& report, TimePoi
     std::vector<LogLine> lines;
     for (const Groups* groups : {&fresh, &lasting}) {
         for (const auto& [text, subjects] : groups->groups) {
-            lines.push_back({true, stamped(localTime, subjectsText(subjects) + text)});
+            lines.push_back(formed(LineKind::failure, localTime, subjectsText(subjects) + text));
         }
     }
     if (!cleared.empty()) {
-        lines.push_back({false, stamped(localTime, subjectsText(cleared) + ": no longer failing")});
+        lines.push_back(
+            formed(LineKind::report, localTime, subjectsText(cleared) + ": no longer failing"));
     }
     return lines;
 }
@@ -218,8 +229,8 @@ std::string WatchLog::rebuildLine(const RebuildOutcome& outcome) const {
     return line;
 }
 
-std::string WatchLog::stamped(std::string_view localTime, const std::string& text) const {
-    return setup_.timestamps ? std::string(localTime) + " " + text : text;
+LogLine WatchLog::formed(LineKind kind, std::string_view localTime, const std::string& text) const {
+    return {kind, formLine(kind, text, setup_.journal, localTime)};
 }
 
 }  // namespace nodalyx

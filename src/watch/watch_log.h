@@ -25,9 +25,32 @@ struct RebuildReason {
     std::string file;  ///< the host file that changed, for fileChanged
 };
 
-/// One line of the log, without its line end.
+/// The kinds of line in the log, each valued at its syslog level: the journal files a line
+/// under the level written before it as "<N>" (journalctl -p selects by it).
+enum class LineKind {
+    failure = 3,   ///< err: something failed (standard error)
+    fallback = 4,  ///< warning: change notices are not available, polling instead
+    report = 6,    ///< info: everything else: the start line, rebuilds, failures cleared
+};
+
+/// Which of the log's streams is systemd's journal, which stamps every line itself and reads
+/// its level from the line: standard output (the log) and standard error (the failures).
+struct JournalStreams {
+    bool log = false;
+    bool error = false;
+
+    /// Whether a line of this kind goes to the journal.
+    bool takes(LineKind kind) const { return kind == LineKind::failure ? error : log; }
+};
+
+/// A line as its stream is given it: led by its level on the journal, else by the local time
+/// ("YYYY-MM-DD HH:MM:SS +HHMM") when one is given.
+std::string formLine(LineKind kind, std::string_view text, const JournalStreams& journal,
+                     std::string_view localTime);
+
+/// One line of the log, formed for its stream, without its line end.
 struct LogLine {
-    bool failure = false;  ///< failures go to standard error, everything else to standard output
+    LineKind kind = LineKind::report;  ///< failures go to standard error, the rest to output
     std::string text;
 };
 
@@ -39,7 +62,7 @@ struct WatchSetup {
     std::string jsonPath;
     std::string htmlPath;
     bool verbose = false;    ///< log every rebuild, also an interval one that changed nothing
-    bool timestamps = true;  ///< off under systemd, whose journal stamps every line itself
+    JournalStreams journal;  ///< the streams that are the journal, whose lines get no stamp
 };
 
 /// What one rebuild did, as the log is told it.
@@ -81,7 +104,7 @@ private:
                                       std::string_view localTime, bool& changed);
     std::string startLine(const RebuildReport& report) const;
     std::string rebuildLine(const RebuildOutcome& outcome) const;
-    std::string stamped(std::string_view localTime, const std::string& text) const;
+    LogLine formed(LineKind kind, std::string_view localTime, const std::string& text) const;
 
     WatchSetup setup_;
     bool started_ = false;

@@ -31,7 +31,7 @@ public:
           interval_(millisecondsOf(options.intervalSeconds * 1000)),
           digest_(fs),
           log_({options.configPath, changes.method(), options.intervalSeconds, options.jsonPath,
-                options.htmlPath, options.verbose, output.timestamps}) {}
+                options.htmlPath, options.verbose, output.journal}) {}
 
     int run() {
         if (!rebuild({RebuildReason::Kind::start, ""}).configurationRead)
@@ -101,7 +101,7 @@ private:
         }
         for (const LogLine& line :
              log_.rebuilt({report_, reason, changed, ms}, lastRebuild_, clock_.localTimeText())) {
-            (line.failure ? output_.error : output_.log)(line.text);
+            (line.kind == LineKind::failure ? output_.error : output_.log)(line.text);
         }
         due_.reset();
         dueFromCompleted_ = false;

@@ -8,6 +8,7 @@
 #include "base/change_watcher.h"
 #include "base/clock.h"
 #include "base/file_system.h"
+#include "watch/watch_log.h"
 #include "watch/watch_options.h"
 
 namespace nodalyx {
@@ -18,7 +19,7 @@ struct WatchOutput {
     std::function<void(std::string_view line)> log;
     std::function<void(std::string_view line)> error;
     std::function<void()> ready;
-    bool timestamps = true;  ///< off where the log's reader stamps every line (systemd's journal)
+    JournalStreams journal{};  ///< the streams that are systemd's journal
 };
 
 /// Watches the board of `options` until `changes` reports a request to stop (exit status 0);

@@ -248,7 +248,7 @@ TEST(WatchLoop, RebuildTimesFollowTheScript) {
         options.intervalSeconds = c.intervalSeconds;
         options.verbose = true;
         auto logged = [&](std::string_view) { trace.push_back(at(clock, "log")); };
-        WatchOutput output{logged, logged, {}, false};
+        WatchOutput output{logged, logged, {}};
         EXPECT_EQ(watchBoard(options, board, changes, clock, output), 0);
 
         std::vector<int> rebuilds;
