@@ -61,6 +61,18 @@ int watch(const WatchOptions& options, const std::string& logPath, bool asServic
         output.error = output.log;
         output.journal = {};
     }
+    // A reload (SIGHUP) also opens the log file again, for logrotate, which moved it away.
+    output.reloading = [&] {
+        std::string failure = notifyServiceReloading();
+        if (!failure.empty()) tellFailure(failure);
+        if (!logFile) return;
+        try {
+            logFile->reopen();
+        } catch (const RunError& error) {
+            output.error(formLine(LineKind::failure, "nodalyx-watch: " + describe(error),
+                                  output.journal, clock->localTimeText()));
+        }
+    };
     auto noticeAs = [&](LineKind kind) -> WatchNotice {
         return [&, kind](std::string_view line) {
             output.log(formLine(kind, line, output.journal, clock->localTimeText()));

@@ -135,9 +135,10 @@ std::vector<LogLine> WatchLog::rebuilt(const RebuildOutcome& outcome, TimePoint 
             return {formed(LineKind::failure, "", report.configurationError)};
         lines.push_back(formed(LineKind::report, localTime, startLine(report)));
     }
-    bool failuresChanged = false;
-    std::vector<LogLine> failures = failureLines(report, now, localTime, failuresChanged);
     using Kind = RebuildReason::Kind;
+    bool failuresChanged = false;
+    std::vector<LogLine> failures =
+        failureLines(report, now, localTime, outcome.reason.kind == Kind::reload, failuresChanged);
     bool routine = outcome.reason.kind == Kind::interval || outcome.reason.kind == Kind::newWatches;
     if (!routine || setup_.verbose || outcome.displayFilesChanged || failuresChanged) {
         lines.push_back(formed(LineKind::report, localTime, rebuildLine(outcome)));
@@ -147,7 +148,8 @@ std::vector<LogLine> WatchLog::rebuilt(const RebuildOutcome& outcome, TimePoint 
 }
 
 std::vector<LogLine> WatchLog::failureLines(const RebuildReport& report, TimePoint now,
-                                            std::string_view localTime, bool& changed) {
+                                            std::string_view localTime, bool retell,
+                                            bool& changed) {
     std::map<int, std::string> current = failuresOf(report);
     Groups fresh;
     Groups lasting;
@@ -157,7 +159,7 @@ std::vector<LogLine> WatchLog::failureLines(const RebuildReport& report, TimePoi
         if (it == failing_.end() || it->second.text != text) {
             failing_[subject] = {text, std::string(localTime), now};
             fresh.add(subject, ": " + text);
-        } else if (now - it->second.lastTold >= reminderEvery) {
+        } else if (retell || now - it->second.lastTold >= reminderEvery) {
             it->second.lastTold = now;
             lasting.add(subject, ": still failing since " +
                                      sinceText(it->second.sinceText, localTime) + ": " + text);
@@ -218,6 +220,9 @@ std::string WatchLog::rebuildLine(const RebuildOutcome& outcome) const {
             break;
         case RebuildReason::Kind::newWatches:
             why = "new files watched";
+            break;
+        case RebuildReason::Kind::reload:
+            why = "reload";
             break;
     }
     std::string taken = " in " + decimal(outcome.milliseconds, 1) + " ms (" + why + ")";

@@ -20,6 +20,7 @@ struct RebuildReason {
         fileChanged,  ///< a watched file changed (`file` names it)
         interval,     ///< the full rebuild every --interval seconds
         newWatches,   ///< once more after new files were watched, for changes made meanwhile
+        reload,       ///< the sysop asked for the set-up to be read again (SIGHUP)
     };
     Kind kind = Kind::start;
     std::string file;  ///< the host file that changed, for fileChanged
@@ -82,6 +83,7 @@ public:
     /// The lines a rebuild earns, at steady time `now` and local time `localTime`
     /// ("YYYY-MM-DD HH:MM:SS +HHMM"). The first rebuild also earns the start line; when it
     /// could not read the configuration, the one line is that failure, for a watcher that ends.
+    /// A reload tells again every failure that lasts, for a log that may have begun anew.
     std::vector<LogLine> rebuilt(const RebuildOutcome& outcome, TimePoint now,
                                  std::string_view localTime);
 
@@ -101,7 +103,7 @@ private:
 
     /// The failure lines of a rebuild; `changed` tells whether a failure began or cleared.
     std::vector<LogLine> failureLines(const RebuildReport& report, TimePoint now,
-                                      std::string_view localTime, bool& changed);
+                                      std::string_view localTime, bool retell, bool& changed);
     std::string startLine(const RebuildReport& report) const;
     std::string rebuildLine(const RebuildOutcome& outcome) const;
     LogLine formed(LineKind kind, std::string_view localTime, const std::string& text) const;

@@ -44,6 +44,10 @@ public:
             ChangeWatcher::Event event =
                 changes_.wait(std::max(left, std::chrono::milliseconds(0)));
             if (event == ChangeWatcher::Event::stop) return 0;
+            if (event == ChangeWatcher::Event::reload) {
+                reload();
+                continue;
+            }
             noteChange(event);
             TimePoint now = clock_.now();
             if (due_ && now >= *due_) {
@@ -55,6 +59,15 @@ public:
     }
 
 private:
+    /// A reload: the rebuild reads the configuration afresh, as every rebuild does, between
+    /// the notices that the reload begins and that the watcher is ready again.
+    void reload() {
+        if (output_.reloading) output_.reloading();
+        rebuild({RebuildReason::Kind::reload, ""});
+        // A stopped rebuild ends the watcher at its next wait: it is not ready again.
+        if (!report_.stopped && output_.ready) output_.ready();
+    }
+
     /// A finished change is rebuilt at once (at most once per settle window); a change still
     /// being written waits until the file has been quiet for the settle time.
     void noteChange(ChangeWatcher::Event event) {
@@ -79,6 +92,7 @@ private:
                        clock_.localTimeIso8601()};
         bool wantWeb = !web.jsonPath.empty() || !web.htmlPath.empty();
         bool removeLeftovers = reason.kind == RebuildReason::Kind::start ||
+                               reason.kind == RebuildReason::Kind::reload ||
                                reason.kind == RebuildReason::Kind::interval;
         if (removeLeftovers) removeStaleTemporaries();
         report_ = rebuildAllNodes(

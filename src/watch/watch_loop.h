@@ -14,16 +14,19 @@
 namespace nodalyx {
 
 /// Where the watcher's lines go: its log (standard output) and its failures (standard error);
-/// and whom to tell, once, that the first rebuild is done (when set).
+/// and whom to tell (when set) that the first rebuild is done, and that a reload begins:
+/// `reloading` before the reload's rebuild, `ready` again once it is done.
 struct WatchOutput {
     std::function<void(std::string_view line)> log;
     std::function<void(std::string_view line)> error;
     std::function<void()> ready;
     JournalStreams journal{};  ///< the streams that are systemd's journal
+    std::function<void()> reloading{};
 };
 
-/// Watches the board of `options` until `changes` reports a request to stop (exit status 0);
-/// 1 when the configuration cannot be read at the start.
+/// Watches the board of `options` until `changes` reports a request to stop (exit status 0),
+/// rebuilding every node at once when it reports a request to reload; 1 when the
+/// configuration cannot be read at the start.
 int watchBoard(const WatchOptions& options, FileSystem& fs, ChangeWatcher& changes, Clock& clock,
                const WatchOutput& output);
 

@@ -216,6 +216,16 @@ TEST(WatchLog, FailuresAreToldByWhatFailedAndClearedOnce) {
                      "76 (path not found): writing /www/who.json"}));
     t += 59min;
     EXPECT_EQ(lines(other, Kind::interval, "2026-12-23 02:04:00 +0100"), Lines{});
+    // A reload tells every lasting failure again at once, for a log that may have begun anew,
+    // and the hour starts again from there.
+    t += 30s;
+    EXPECT_EQ(lines(other, Kind::reload, "2026-12-23 02:04:30 +0100"),
+              (Lines{"out: <6>rebuilt 4 nodes in 1.2 ms (reload), 1 failed, web status not written",
+                     "err: <3>node 2: still failing since 00:04: Undefined Error - other",
+                     "err: <3>web status: still failing since 2026-12-22 23:59: not written: error "
+                     "76 (path not found): writing /www/who.json"}));
+    t += 30s;
+    EXPECT_EQ(lines(other, Kind::interval, "2026-12-23 02:05:00 +0100"), Lines{});
 
     // The configuration fails: nothing is said of the nodes until it is read again; NUMNODES
     // lowered to 1 forgets node 2 rather than clearing it.
@@ -238,6 +248,7 @@ TEST(WatchLog, ARebuildSaysWhyItRan) {
         {{Kind::fileChanged, ""}, "(a watched file changed)"},
         {{Kind::interval, ""}, "(interval)"},
         {{Kind::newWatches, ""}, "(new files watched)"},
+        {{Kind::reload, ""}, "(reload)"},
     };
     RebuildReport report = failingNodes({}, 1);
     for (const auto& [reason, why] : cases) {
