@@ -16,6 +16,7 @@ if(NOT WIN32)
   install(TARGETS nodalyx-watch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES doc/nodalyx-watch.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES examples/nodalyx-watch.conf DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  install(FILES doc/linux-service.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
   # The units name the installed watcher by its full path, so they are made when installing,
   # for the prefix given then (cmake --install --prefix), not the one configured.

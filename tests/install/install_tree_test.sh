@@ -30,6 +30,7 @@ expected=(
     share/man/man1/nodalyx-watch.1
     share/doc/nodalyx/README.md
     share/doc/nodalyx/LICENSE
+    share/doc/nodalyx/linux-service.md
     share/doc/nodalyx/examples/who.cfg
     share/doc/nodalyx/examples/nodalyx-watch.conf
     lib/systemd/system/nodalyx-watch.service
