@@ -1,6 +1,7 @@
-// The watcher's log: which lines a rebuild earns, and on which stream. A start line, a line for
-// every rebuild worth telling, each failure once with an hourly reminder while it lasts, and a
-// line when it clears. Fed with rebuild reports and times, so it runs without a clock.
+// The watcher's log: which lines a rebuild earns, on which stream, and how each is formed for
+// it (its syslog level on systemd's journal, the local time elsewhere). A start line, a line
+// for every rebuild worth telling, each failure once with an hourly reminder while it lasts,
+// and a line when it clears. Fed with rebuild reports and times, so it runs without a clock.
 #pragma once
 
 #include <chrono>
