@@ -21,6 +21,7 @@ if(NOT WIN32)
   install(TARGETS nodalyx-make-board RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES doc/nodalyx-make-board.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES examples/board/board.txt DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  install(FILES doc/linux-service.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
   # The units name the installed watcher by its full path, so they are made when installing,
   # for the prefix given then (cmake --install --prefix), not the one configured.

@@ -1,5 +1,5 @@
-// The source of change notices the watcher waits on: host files that may have changed, and a
-// request to stop.
+// The source of change notices the watcher waits on: host files that may have changed, and the
+// requests of whoever runs the watcher: to stop, or to read its set-up again.
 #pragma once
 
 #include <chrono>
@@ -9,15 +9,17 @@
 namespace nodalyx {
 
 /// Tells when one of a set of host files may have changed, watching their directories so that
-/// a file replaced by rename or created later is seen too; and when the process is asked to
-/// stop (SIGINT, SIGTERM).
+/// a file replaced by rename or created later is seen too; when the process is asked to stop
+/// (SIGINT, SIGTERM); and when it is asked to reload (SIGHUP).
 class ChangeWatcher {
 public:
     enum class Event {
         timeout,     ///< nothing happened within the time given
         completed,   ///< a watched file was closed after writing, renamed into place or removed
         inProgress,  ///< a watched file is being written (it may be half-written yet)
-        stop,        ///< SIGINT or SIGTERM arrived
+        stop,        ///< SIGINT, SIGTERM or another stop signal arrived
+        reload,      ///< SIGHUP arrived: read the configuration again, rebuild every node and
+                     ///< reopen the log (never on Windows, which has no such signal)
     };
 
     virtual ~ChangeWatcher() = default;
@@ -32,7 +34,8 @@ public:
     virtual std::string method() const { return {}; }
     /// Whether a stop has arrived that wait() has not yet reported, asked between the files of
     /// a rebuild so that a long one ends soon after. A watcher that cannot tell says no, and
-    /// its rebuilds then run to their end before the stop is seen.
+    /// its rebuilds then run to their end before the stop is seen. A reload does not count: it
+    /// waits for the rebuild in progress.
     virtual bool stopRequested() { return false; }
 };
 

@@ -11,9 +11,9 @@
 
 namespace nodalyx {
 
-/// Blocks the signals that ask the watcher to stop (HUP, INT, QUIT, TERM, USR1, USR2), so that
-/// one arriving before the change source exists waits for it instead of killing the process.
-/// Called first thing in main.
+/// Blocks the signals that ask the watcher to stop (INT, QUIT, TERM, USR1, USR2) or to reload
+/// (HUP), so that one arriving before the change source exists waits for it instead of killing
+/// the process. Called first thing in main.
 void holdStopSignals();
 
 /// Where a change source says, once, that it cannot use the system's notices for some files

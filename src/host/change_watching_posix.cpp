@@ -58,13 +58,14 @@ void pause(int descriptor, std::chrono::milliseconds timeout) {
 }
 
 std::atomic<bool> stopCaught{false};
+std::atomic<bool> reloadCaught{false};
 
-void catchStop(int) {
-    stopCaught = true;
+void catchStop(int signal) {
+    (signal == reloadSignal ? reloadCaught : stopCaught) = true;
 }
 
-/// The stop signals, held since the start of the program: read through a signalfd on Linux,
-/// elsewhere caught by a handler.
+/// The stop signals and the reload signal, held since the start of the program: read through
+/// a signalfd on Linux, elsewhere caught by a handler.
 class StopSignals {
 public:
     StopSignals() {
@@ -86,23 +87,28 @@ public:
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
-    bool arrived() {
+    /// What the next signal that arrived asks for, taken: a stop (which stays), a reload, or
+    /// timeout for none.
+    ChangeWatcher::Event take() {
 #ifdef __linux__
         signalfd_siginfo info;
         if (descriptor_ >= 0 &&
             ::read(descriptor_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-            return true;
+            return static_cast<int>(info.ssi_signo) == reloadSignal ? ChangeWatcher::Event::reload
+                                                                    : ChangeWatcher::Event::stop;
         }
 #endif
-        return stopCaught;
+        if (stopCaught) return ChangeWatcher::Event::stop;
+        if (reloadCaught.exchange(false)) return ChangeWatcher::Event::reload;
+        return ChangeWatcher::Event::timeout;
     }
-    /// Whether a stop signal is waiting to be taken, without taking it.
+    /// Whether a stop signal is waiting to be taken, without taking it; a reload is not one.
     bool pending() const {
         if (stopCaught) return true;
         sigset_t waiting;
         if (sigpending(&waiting) != 0) return false;
         for (int signal : terminationSignalList) {
-            if (sigismember(&waiting, signal) == 1) return true;
+            if (signal != reloadSignal && sigismember(&waiting, signal) == 1) return true;
         }
         return false;
     }
@@ -163,7 +169,7 @@ public:
     Event wait(std::chrono::milliseconds timeout) override {
         auto deadline = SteadyClock::now() + timeout;
         for (;;) {
-            if (stop_.arrived()) return Event::stop;
+            if (Event asked = stop_.take(); asked != Event::timeout) return asked;
             auto now = SteadyClock::now();
             if (now >= nextPoll_) {
                 nextPoll_ = now + interval_;
@@ -223,7 +229,7 @@ public:
     Event wait(std::chrono::milliseconds timeout) override {
         auto deadline = SteadyClock::now() + timeout;
         for (;;) {
-            if (stop_.arrived()) return Event::stop;
+            if (Event asked = stop_.take(); asked != Event::timeout) return asked;
             if (Event e = pending(); e != Event::timeout) return e;
             auto now = SteadyClock::now();
             if (!polled_.empty() && now >= nextPoll_) {

@@ -16,6 +16,10 @@ class LogFile {
 public:
     virtual ~LogFile() = default;
     virtual void write(std::string_view line) = 0;
+    /// Opens PATH again, for a log moved away (logrotate): later lines go to the file now at
+    /// PATH, created when missing. Throws RunError 75, with the path and the system's reason,
+    /// when it cannot be opened; the lines then keep going to the file open before.
+    virtual void reopen() = 0;
 };
 
 /// How large a log file grows before it is rolled over.

@@ -16,10 +16,7 @@ namespace {
 class PosixLogFile : public LogFile {
 public:
     PosixLogFile(std::string path, std::uint64_t limit) : path_(std::move(path)), limit_(limit) {
-        if (!open(O_APPEND)) {
-            throw RunError(errc::pathFileAccessError,
-                           "opening the log " + path_ + ": " + std::strerror(errno));
-        }
+        openOrThrow();
     }
     ~PosixLogFile() override {
         if (fd_ >= 0) ::close(fd_);
@@ -38,11 +35,22 @@ public:
         }
     }
 
+    void reopen() override { openOrThrow(); }
+
 private:
-    /// The log is the host's own file: a link in its place is not followed.
+    void openOrThrow() {
+        if (!open(O_APPEND)) {
+            throw RunError(errc::pathFileAccessError,
+                           "opening the log " + path_ + ": " + std::strerror(errno));
+        }
+    }
+    /// The log is the host's own file: a link in its place is not followed. The file open
+    /// before is closed once the new one is open.
     bool open(int how) {
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | how, 0644);
-        if (fd_ < 0) return false;
+        int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | how, 0644);
+        if (fd < 0) return false;
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
         struct stat st {};
         size_ = ::fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
         return true;

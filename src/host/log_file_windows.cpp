@@ -11,12 +11,8 @@ namespace {
 class WindowsLogFile : public LogFile {
 public:
     WindowsLogFile(const std::string& path, std::uint64_t limit)
-        : path_(wideFromOem(path)), limit_(limit) {
-        if (!open(OPEN_ALWAYS)) {
-            throw RunError(
-                errc::pathFileAccessError,
-                "opening the log " + path + ": system error " + std::to_string(GetLastError()));
-        }
+        : path_(wideFromOem(path)), oemPath_(path), limit_(limit) {
+        openOrThrow();
     }
     ~WindowsLogFile() override {
         if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
@@ -31,12 +27,24 @@ public:
         }
     }
 
+    void reopen() override { openOrThrow(); }
+
 private:
-    /// Appends only; others may read it (a sysop's editor) while it is written.
+    void openOrThrow() {
+        if (!open(OPEN_ALWAYS)) {
+            throw RunError(
+                errc::pathFileAccessError,
+                "opening the log " + oemPath_ + ": system error " + std::to_string(GetLastError()));
+        }
+    }
+    /// Appends only; others may read it (a sysop's editor) while it is written. The file open
+    /// before is closed once the new one is open.
     bool open(DWORD disposition) {
-        h_ = CreateFileW(path_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                         nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h_ == INVALID_HANDLE_VALUE) return false;
+        HANDLE h = CreateFileW(path_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                               nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+        h_ = h;
         LARGE_INTEGER size{};
         size_ = GetFileSizeEx(h_, &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
         return true;
@@ -49,6 +57,7 @@ private:
     }
 
     std::wstring path_;
+    std::string oemPath_;  ///< as given, for the diagnostic
     std::uint64_t limit_;
     HANDLE h_ = INVALID_HANDLE_VALUE;
     std::uint64_t size_ = 0;

@@ -27,6 +27,12 @@ std::map<std::string, std::string> environmentVariables(std::string_view prefix)
 /// Whether standard output is a terminal (a console on Windows).
 bool standardOutputIsTerminal();
 
+/// Whether standard output, or standard error, is systemd's journal: the stream that
+/// JOURNAL_STREAM ("DEVICE:INODE") names. A program that inherited the variable but writes to
+/// something else (a file, a pipe) is not writing to the journal. Never on Windows.
+bool standardOutputIsJournal();
+bool standardErrorIsJournal();
+
 /// Whether the locale's character set is UTF-8 (LC_ALL, LC_CTYPE, then LANG).
 bool localeUsesUtf8();
 

@@ -1,6 +1,8 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -42,6 +44,30 @@ bool beginsWith(const char* entry, std::string_view prefix) {
     return true;
 }
 
+/// Reads all of `text` as a decimal number.
+bool wholeDecimal(std::string_view text, unsigned long long& value) {
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+/// Whether `fd` is the stream JOURNAL_STREAM names, by the device and inode systemd gives
+/// there in decimal, the same test systemd's own programs make.
+bool isJournalStream(int fd) {
+    const char* variable = std::getenv("JOURNAL_STREAM");
+    if (variable == nullptr) return false;
+    std::string_view text = variable;
+    std::size_t colon = text.find(':');
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    if (colon == std::string_view::npos || !wholeDecimal(text.substr(0, colon), device) ||
+        !wholeDecimal(text.substr(colon + 1), inode)) {
+        return false;
+    }
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && static_cast<unsigned long long>(st.st_dev) == device &&
+           static_cast<unsigned long long>(st.st_ino) == inode;
+}
+
 }  // namespace
 
 std::string hostCommandLine(int argc, const char* const* argv) {
@@ -71,6 +97,13 @@ std::map<std::string, std::string> environmentVariables(std::string_view prefix)
 
 bool standardOutputIsTerminal() {
     return ::isatty(STDOUT_FILENO) == 1;
+}
+
+bool standardOutputIsJournal() {
+    return isJournalStream(STDOUT_FILENO);
+}
+bool standardErrorIsJournal() {
+    return isJournalStream(STDERR_FILENO);
 }
 
 bool localeUsesUtf8() {

@@ -119,6 +119,14 @@ bool standardOutputIsTerminal() {
     return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
+// The journal is systemd's: nothing on Windows writes to it.
+bool standardOutputIsJournal() {
+    return false;
+}
+bool standardErrorIsJournal() {
+    return false;
+}
+
 bool localeUsesUtf8() {
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = std::getenv(name);

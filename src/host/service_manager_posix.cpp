@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -13,7 +15,10 @@
 
 namespace nodalyx {
 
-std::string notifyServiceReady() {
+namespace {
+
+/// Sends `notice` as one datagram to NOTIFY_SOCKET; why it could not, or nothing.
+std::string notifyService(std::string_view notice) {
     const char* variable = std::getenv("NOTIFY_SOCKET");
     if (variable == nullptr || *variable == '\0') return "";
     std::string_view name = variable;
@@ -28,7 +33,6 @@ std::string notifyServiceReady() {
 
     int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return "opening a socket: " + std::generic_category().message(errno);
-    constexpr std::string_view notice = "READY=1";
     ssize_t sent = ::sendto(fd, notice.data(), notice.size(), MSG_NOSIGNAL,
                             reinterpret_cast<const sockaddr*>(&address), length);
     int error = errno;
@@ -37,6 +41,20 @@ std::string notifyServiceReady() {
         return "sending to " + std::string(name) + ": " + std::generic_category().message(error);
     }
     return "";
+}
+
+}  // namespace
+
+std::string notifyServiceReady() {
+    return notifyService("READY=1");
+}
+
+std::string notifyServiceReloading() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    auto microseconds = static_cast<unsigned long long>(now.tv_sec) * 1000000ULL +
+                        static_cast<unsigned long long>(now.tv_nsec) / 1000ULL;
+    return notifyService("RELOADING=1\nMONOTONIC_USEC=" + std::to_string(microseconds));
 }
 
 }  // namespace nodalyx

@@ -8,4 +8,9 @@ std::string notifyServiceReady() {
     return {};
 }
 
+// Nor a reload: nothing on Windows asks for one.
+std::string notifyServiceReloading() {
+    return {};
+}
+
 }  // namespace nodalyx

@@ -16,6 +16,7 @@
 #include "host/service_manager.h"
 #include "watch/own_files.h"
 #include "watch/watch_help.h"
+#include "watch/watch_log.h"
 #include "watch/watch_loop.h"
 #include "watch/watch_options.h"
 
@@ -46,6 +47,13 @@ int refuseClashes(const WatchOptions& options, FileSystem& fs, FileIdentifier& i
 /// standard error otherwise); `asService` adds the notices about drives a service cannot see.
 int watch(WatchOptions options, const std::string& logPath, bool asService) {
     options.logPath = logPath;
+    // Under systemd the journal stamps every line itself and files it under the level it
+    // begins with; each stream is asked on its own.
+    JournalStreams standard{standardOutputIsJournal(), standardErrorIsJournal()};
+    auto tellFailure = [&](const std::string& text) {
+        writeStandardError(formLine(LineKind::failure, "nodalyx-watch: " + text, standard, "") +
+                           "\n");
+    };
     std::unique_ptr<FileSystem> fs = makeHostFileSystem();
     std::unique_ptr<FileIdentifier> identifier = makeHostFileIdentifier();
     if (int refused = refuseClashes(options, *fs, *identifier)) return refused;
@@ -54,7 +62,7 @@ int watch(WatchOptions options, const std::string& logPath, bool asService) {
         try {
             logFile = openLogFile(logPath);
         } catch (const RunError& error) {
-            writeStandardError("nodalyx-watch: " + describe(error) + "\n");
+            tellFailure(describe(error));
             return 1;
         }
     }
@@ -62,13 +70,15 @@ int watch(WatchOptions options, const std::string& logPath, bool asService) {
     std::unique_ptr<Clock> clock = makeHostClock();
     WatchOutput output{[](std::string_view line) { writeStandardOutput(std::string(line) + "\n"); },
                        [](std::string_view line) { writeStandardError(std::string(line) + "\n"); },
-                       [] {
+                       [&] {
                            std::string failure = notifyServiceReady();
-                           if (!failure.empty())
-                               writeStandardError("nodalyx-watch: " + failure + "\n");
+                           if (!failure.empty()) tellFailure(failure);
                        }};
+    output.journal = standard;
     bool logHeld = false;
     if (logFile) {
+        // A file of its own: every line stamped, none led by a level; standard error takes the
+        // lines while the file is one of the board's files.
         output.log = [&](std::string_view line) {
             if (logHeld) {
                 writeStandardError(std::string(line) + "\n");
@@ -78,25 +88,40 @@ int watch(WatchOptions options, const std::string& logPath, bool asService) {
         };
         output.error = output.log;
         output.holdLog = [&](bool hold) { logHeld = hold; };
+        output.journal = {};
     }
-    // Under systemd the journal stamps every line itself.
-    output.timestamps = environmentVariables("JOURNAL_STREAM").count("JOURNAL_STREAM") == 0;
-    WatchNotice notice = [&](std::string_view line) {
-        output.log(output.timestamps ? clock->localTimeText() + " " + std::string(line)
-                                     : std::string(line));
+    // A reload (SIGHUP) also opens the log file again, for logrotate, which moved it away.
+    output.reloading = [&] {
+        std::string failure = notifyServiceReloading();
+        if (!failure.empty()) tellFailure(failure);
+        if (!logFile) return;
+        try {
+            logFile->reopen();
+        } catch (const RunError& error) {
+            output.error(formLine(LineKind::failure, "nodalyx-watch: " + describe(error),
+                                  output.journal, clock->localTimeText()));
+        }
+    };
+    auto noticeAs = [&](LineKind kind) -> WatchNotice {
+        return [&, kind](std::string_view line) {
+            output.log(formLine(kind, line, output.journal, clock->localTimeText()));
+        };
     };
 #ifdef _WIN32
-    if (asService) fs = noticingServiceDrives(std::move(fs), notice);
+    if (asService) fs = noticingServiceDrives(std::move(fs), noticeAs(LineKind::report));
 #else
     (void)asService;
 #endif
     std::unique_ptr<ChangeWatcher> changes =
-        options.polling ? makePollingWatcher(pollEvery) : makeNotifyingWatcher(notice);
+        options.polling ? makePollingWatcher(pollEvery)
+                        : makeNotifyingWatcher(noticeAs(LineKind::fallback));
     try {
         return watchBoard(options, *fs, *identifier, *changes, *clock, output);
     } catch (const std::bad_alloc&) {
         // Each rebuild copes with running out of memory; this is for what lies between them.
-        output.error("nodalyx-watch: error 7 (out of memory): not enough memory");
+        output.error(formLine(LineKind::failure,
+                              "nodalyx-watch: error 7 (out of memory): not enough memory",
+                              output.journal, ""));
         return 1;
     }
 }

@@ -128,6 +128,14 @@ std::string sinceText(std::string_view since, std::string_view today) {
 
 }  // namespace
 
+std::string formLine(LineKind kind, std::string_view text, const JournalStreams& journal,
+                     std::string_view localTime) {
+    if (journal.takes(kind))
+        return "<" + std::to_string(static_cast<int>(kind)) + ">" + std::string(text);
+    if (localTime.empty()) return std::string(text);
+    return std::string(localTime) + " " + std::string(text);
+}
+
 WatchLog::WatchLog(WatchSetup setup) : setup_(std::move(setup)) {}
 
 std::vector<LogLine> WatchLog::rebuilt(const RebuildOutcome& outcome, TimePoint now,
@@ -136,22 +144,26 @@ std::vector<LogLine> WatchLog::rebuilt(const RebuildOutcome& outcome, TimePoint 
     std::vector<LogLine> lines;
     if (!started_) {
         started_ = true;
-        if (!report.configurationRead) return {{true, report.configurationError}};
-        lines.push_back({false, stamped(localTime, startLine(report))});
+        // The whole line of a watcher that cannot start, as a program's diagnostic: no stamp.
+        if (!report.configurationRead)
+            return {formed(LineKind::failure, "", report.configurationError)};
+        lines.push_back(formed(LineKind::report, localTime, startLine(report)));
     }
-    bool failuresChanged = false;
-    std::vector<LogLine> failures = failureLines(report, now, localTime, failuresChanged);
     using Kind = RebuildReason::Kind;
+    bool failuresChanged = false;
+    std::vector<LogLine> failures =
+        failureLines(report, now, localTime, outcome.reason.kind == Kind::reload, failuresChanged);
     bool routine = outcome.reason.kind == Kind::interval || outcome.reason.kind == Kind::newWatches;
     if (!routine || setup_.verbose || outcome.displayFilesChanged || failuresChanged) {
-        lines.push_back({false, stamped(localTime, rebuildLine(outcome))});
+        lines.push_back(formed(LineKind::report, localTime, rebuildLine(outcome)));
     }
     lines.insert(lines.end(), failures.begin(), failures.end());
     return lines;
 }
 
 std::vector<LogLine> WatchLog::failureLines(const RebuildReport& report, TimePoint now,
-                                            std::string_view localTime, bool& changed) {
+                                            std::string_view localTime, bool retell,
+                                            bool& changed) {
     std::map<int, std::string> current = failuresOf(report);
     Groups fresh;
     Groups lasting;
@@ -161,7 +173,7 @@ std::vector<LogLine> WatchLog::failureLines(const RebuildReport& report, TimePoi
         if (it == failing_.end() || it->second.text != text) {
             failing_[subject] = {text, std::string(localTime), now};
             fresh.add(subject, ": " + text);
-        } else if (now - it->second.lastTold >= reminderEvery) {
+        } else if (retell || now - it->second.lastTold >= reminderEvery) {
             it->second.lastTold = now;
             lasting.add(subject, ": still failing since " +
                                      sinceText(it->second.sinceText, localTime) + ": " + text);
@@ -183,11 +195,12 @@ std::vector<LogLine> WatchLog::failureLines(const RebuildReport& report, TimePoi
     std::vector<LogLine> lines;
     for (const Groups* groups : {&fresh, &lasting}) {
         for (const auto& [text, subjects] : groups->groups) {
-            lines.push_back({true, stamped(localTime, subjectsText(subjects) + text)});
+            lines.push_back(formed(LineKind::failure, localTime, subjectsText(subjects) + text));
         }
     }
     if (!cleared.empty()) {
-        lines.push_back({false, stamped(localTime, subjectsText(cleared) + ": no longer failing")});
+        lines.push_back(
+            formed(LineKind::report, localTime, subjectsText(cleared) + ": no longer failing"));
     }
     return lines;
 }
@@ -221,6 +234,9 @@ std::string WatchLog::rebuildLine(const RebuildOutcome& outcome) const {
         case RebuildReason::Kind::newWatches:
             why = "new files watched";
             break;
+        case RebuildReason::Kind::reload:
+            why = "reload";
+            break;
     }
     std::string taken = " in " + decimal(outcome.milliseconds, 1) + " ms (" + why + ")";
     if (!report.configurationRead) return "rebuilt no node" + taken + ": configuration not read";
@@ -231,8 +247,8 @@ std::string WatchLog::rebuildLine(const RebuildOutcome& outcome) const {
     return line;
 }
 
-std::string WatchLog::stamped(std::string_view localTime, const std::string& text) const {
-    return setup_.timestamps ? std::string(localTime) + " " + text : text;
+LogLine WatchLog::formed(LineKind kind, std::string_view localTime, const std::string& text) const {
+    return {kind, formLine(kind, text, setup_.journal, localTime)};
 }
 
 }  // namespace nodalyx

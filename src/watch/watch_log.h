@@ -1,6 +1,7 @@
-// The watcher's log: which lines a rebuild earns, and on which stream. A start line, a line for
-// every rebuild worth telling, each failure once with an hourly reminder while it lasts, and a
-// line when it clears. Fed with rebuild reports and times, so it runs without a clock.
+// The watcher's log: which lines a rebuild earns, on which stream, and how each is formed for
+// it (its syslog level on systemd's journal, the local time elsewhere). A start line, a line
+// for every rebuild worth telling, each failure once with an hourly reminder while it lasts,
+// and a line when it clears. Fed with rebuild reports and times, so it runs without a clock.
 #pragma once
 
 #include <chrono>
@@ -20,14 +21,38 @@ struct RebuildReason {
         fileChanged,  ///< a watched file changed (`file` names it)
         interval,     ///< the full rebuild every --interval seconds
         newWatches,   ///< once more after new files were watched, for changes made meanwhile
+        reload,       ///< the sysop asked for the set-up to be read again (SIGHUP)
     };
     Kind kind = Kind::start;
     std::string file;  ///< the host file that changed, for fileChanged
 };
 
-/// One line of the log, without its line end.
+/// The kinds of line in the log, each valued at its syslog level: the journal files a line
+/// under the level written before it as "<N>" (journalctl -p selects by it).
+enum class LineKind {
+    failure = 3,   ///< err: something failed (standard error)
+    fallback = 4,  ///< warning: change notices are not available, polling instead
+    report = 6,    ///< info: everything else: the start line, rebuilds, failures cleared
+};
+
+/// Which of the log's streams is systemd's journal, which stamps every line itself and reads
+/// its level from the line: standard output (the log) and standard error (the failures).
+struct JournalStreams {
+    bool log = false;
+    bool error = false;
+
+    /// Whether a line of this kind goes to the journal.
+    bool takes(LineKind kind) const { return kind == LineKind::failure ? error : log; }
+};
+
+/// A line as its stream is given it: led by its level on the journal, else by the local time
+/// ("YYYY-MM-DD HH:MM:SS +HHMM") when one is given.
+std::string formLine(LineKind kind, std::string_view text, const JournalStreams& journal,
+                     std::string_view localTime);
+
+/// One line of the log, formed for its stream, without its line end.
 struct LogLine {
-    bool failure = false;  ///< failures go to standard error, everything else to standard output
+    LineKind kind = LineKind::report;  ///< failures go to standard error, the rest to output
     std::string text;
 };
 
@@ -39,7 +64,7 @@ struct WatchSetup {
     std::string jsonPath;
     std::string htmlPath;
     bool verbose = false;    ///< log every rebuild, also an interval one that changed nothing
-    bool timestamps = true;  ///< off under systemd, whose journal stamps every line itself
+    JournalStreams journal;  ///< the streams that are the journal, whose lines get no stamp
 };
 
 /// What one rebuild did, as the log is told it.
@@ -59,6 +84,7 @@ public:
     /// The lines a rebuild earns, at steady time `now` and local time `localTime`
     /// ("YYYY-MM-DD HH:MM:SS +HHMM"). The first rebuild also earns the start line; when it
     /// could not read the configuration, the one line is that failure, for a watcher that ends.
+    /// A reload tells again every failure that lasts, for a log that may have begun anew.
     std::vector<LogLine> rebuilt(const RebuildOutcome& outcome, TimePoint now,
                                  std::string_view localTime);
 
@@ -78,10 +104,10 @@ private:
 
     /// The failure lines of a rebuild; `changed` tells whether a failure began or cleared.
     std::vector<LogLine> failureLines(const RebuildReport& report, TimePoint now,
-                                      std::string_view localTime, bool& changed);
+                                      std::string_view localTime, bool retell, bool& changed);
     std::string startLine(const RebuildReport& report) const;
     std::string rebuildLine(const RebuildOutcome& outcome) const;
-    std::string stamped(std::string_view localTime, const std::string& text) const;
+    LogLine formed(LineKind kind, std::string_view localTime, const std::string& text) const;
 
     WatchSetup setup_;
     bool started_ = false;

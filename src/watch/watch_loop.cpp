@@ -32,7 +32,7 @@ public:
           interval_(millisecondsOf(options.intervalSeconds * 1000)),
           digest_(fs),
           log_({options.configPath, changes.method(), options.intervalSeconds, options.jsonPath,
-                options.htmlPath, options.verbose, output.timestamps}) {}
+                options.htmlPath, options.verbose, output.journal}) {}
 
     int run() {
         if (!rebuild({RebuildReason::Kind::start, ""}).configurationRead)
@@ -45,6 +45,10 @@ public:
             ChangeWatcher::Event event =
                 changes_.wait(std::max(left, std::chrono::milliseconds(0)));
             if (event == ChangeWatcher::Event::stop) return 0;
+            if (event == ChangeWatcher::Event::reload) {
+                reload();
+                continue;
+            }
             noteChange(event);
             TimePoint now = clock_.now();
             if (due_ && now >= *due_) {
@@ -56,6 +60,15 @@ public:
     }
 
 private:
+    /// A reload: the rebuild reads the configuration afresh, as every rebuild does, between
+    /// the notices that the reload begins and that the watcher is ready again.
+    void reload() {
+        if (output_.reloading) output_.reloading();
+        rebuild({RebuildReason::Kind::reload, ""});
+        // A stopped rebuild ends the watcher at its next wait: it is not ready again.
+        if (!report_.stopped && output_.ready) output_.ready();
+    }
+
     /// A finished change is rebuilt at once (at most once per settle window); a change still
     /// being written waits until the file has been quiet for the settle time.
     void noteChange(ChangeWatcher::Event event) {
@@ -80,6 +93,7 @@ private:
                        clock_.localTimeIso8601()};
         bool wantWeb = !web.jsonPath.empty() || !web.htmlPath.empty();
         bool removeLeftovers = reason.kind == RebuildReason::Kind::start ||
+                               reason.kind == RebuildReason::Kind::reload ||
                                reason.kind == RebuildReason::Kind::interval;
         if (removeLeftovers) removeStaleTemporaries();
         report_ = rebuildAllNodes(
@@ -103,7 +117,7 @@ private:
         if (output_.holdLog) output_.holdLog(!report_.logRefusal.empty());
         for (const LogLine& line :
              log_.rebuilt({report_, reason, changed, ms}, lastRebuild_, clock_.localTimeText())) {
-            (line.failure ? output_.error : output_.log)(line.text);
+            (line.kind == LineKind::failure ? output_.error : output_.log)(line.text);
         }
         due_.reset();
         dueFromCompleted_ = false;

@@ -31,7 +31,8 @@ done
 # A stop signal as soon as the watcher's program runs: the moment its signal mask shows the
 # signals held (a signal that lands inside the exec itself, before any of the program runs,
 # ends any program), then after a growing delay through its start-up, with and without --poll.
-signals=(TERM HUP INT QUIT USR1 USR2)
+# (SIGHUP asks for a reload instead: watch_reload_test.sh.)
+signals=(TERM INT QUIT USR1 USR2)
 held() {  # held PID: the process runs the watcher and SIGTERM is in its blocked set
     local first="" key value
     { IFS= read -r -d '' first <"/proc/$1/cmdline"; } 2>/dev/null
@@ -49,12 +50,12 @@ for ((try = 0; try < tries; try++)); do
     pid=$!
     for ((spin = 0; spin < 100000; spin++)); do held "$pid" && break; done
     for ((delay = 0; delay < (try % 10) * 200; delay++)); do :; done
-    kill -"${signals[try % 6]}" "$pid"
+    kill -"${signals[try % 5]}" "$pid"
     wait "$pid"
     status=$?
     if [ "$status" != 0 ]; then
         ended_by_signal=$((ended_by_signal + 1))
-        echo "SIG${signals[try % 6]} ${polling[*]} gave status $status"
+        echo "SIG${signals[try % 5]} ${polling[*]} gave status $status"
     fi
 done
 echo "early stop signals: $((tries - ended_by_signal)) of $tries exited with status 0"

@@ -2,7 +2,7 @@
 # nodalyx-watch on a temporary board: it rebuilds every node's display files at start and after
 # each change, byte for byte as nodalyx writes them; a failing node does not stop the others; a
 # larger NUMNODES is picked up; SIGTERM ends it with status 0. Its log: a start line, failures
-# on standard error only, no timestamps of its own under systemd.
+# on standard error only (journal_test.sh has the log on systemd's journal).
 #   watch_test.sh NODALYX NODALYX_WATCH MAKE_BOARD BOARD_TXT
 set -u
 nodalyx=$1
@@ -81,15 +81,5 @@ status=$?
 [ "$status" = 1 ] || fail "an unreadable configuration gave status $status"
 [ "$(grep -c "error 53 (file not found)" "$work/none.log")" = 1 ] ||
     fail "not one diagnostic: $(cat "$work/none.log")"
-
-# Under systemd the journal stamps the lines; the watcher does not.
-JOURNAL_STREAM=8:12345 "$watch" 'D:\SF\WHO.CFG' >"$work/journal.log" 2>&1 &
-watcher=$!
-eventually grep -q rebuilt "$work/journal.log" || fail "no rebuild under systemd"
-kill -TERM "$watcher"
-wait "$watcher"
-watcher=""
-grep -q "^nodalyx-watch .* watching" "$work/journal.log" && ! grep -Eq "$stamp" "$work/journal.log" ||
-    fail "timestamps under systemd: $(cat "$work/journal.log")"
 
 finish "nodalyx-watch"

@@ -31,6 +31,7 @@ expected=(
     share/man/man1/nodalyx-make-board.1
     share/doc/nodalyx/README.md
     share/doc/nodalyx/LICENSE
+    share/doc/nodalyx/linux-service.md
     share/doc/nodalyx/examples/who.cfg
     share/doc/nodalyx/examples/nodalyx-watch.conf
     share/doc/nodalyx/examples/board.txt

@@ -1,8 +1,10 @@
 // The host's change source never goes blind: directories removed, renamed away or not there
 // yet are watched again when they appear, and watching made impossible falls back to polling,
-// said once.
+// said once. SIGHUP asks it for a reload, the other signals for a stop.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -112,6 +114,31 @@ TEST(ChangeWatching, WatchingMadeImpossibleIsSaidOnceAndPolled) {
         append(whoson, "changed");
         EXPECT_EQ(changes->wait(2500ms), Event::completed) << call;
         EXPECT_EQ(changes->changedFile(), whoson) << call;
+    }
+}
+
+TEST(ChangeWatching, SighupAsksForAReloadAndTheOtherSignalsForAStop) {
+    // In a child each: the signals stay held there.
+    for (bool polling : {false, true}) {
+        EXPECT_EXIT(
+            {
+                holdStopSignals();
+                std::unique_ptr<ChangeWatcher> changes =
+                    polling ? makePollingWatcher(1s) : makeNotifyingWatcher();
+                ::raise(SIGHUP);
+                // A reload waits for the rebuild in progress: it is no stop.
+                if (changes->stopRequested()) ::_exit(10);
+                if (changes->wait(1s) != Event::reload) ::_exit(11);
+                if (changes->wait(50ms) != Event::timeout) ::_exit(12);  // taken once
+                for (int stop : {SIGINT, SIGTERM}) {
+                    ::raise(stop);
+                    if (!changes->stopRequested()) ::_exit(13);
+                    if (changes->wait(1s) != Event::stop) ::_exit(14);
+                }
+                ::_exit(0);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << (polling ? "polling" : "notices");
     }
 }
 

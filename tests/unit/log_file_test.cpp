@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "base/run_error.h"
 #include "host/log_file.h"
 #include "support/temp_dir.h"
@@ -34,6 +36,33 @@ TEST(LogFile, ALineLongerThanTheLimitIsStillWritten) {
     auto log = openLogFile(dir / "watch.log", 8);
     log->write("a line longer than the limit");
     EXPECT_EQ(readFile(dir / "watch.log"), "a line longer than the limit\n");
+}
+
+TEST(LogFile, ReopenedAfterBeingMovedAwayItWritesANewFile) {
+    TempDir dir;
+    const std::string path = dir / "watch.log";
+    auto log = openLogFile(path, 20);
+    log->write("0123456789");                            // 11 bytes
+    std::filesystem::rename(path, dir / "watch.log.0");  // what logrotate does
+    log->write("moved");
+    log->reopen();
+    log->write("0123456789");  // counted in the new file: no roll-over
+    EXPECT_EQ(readFile(dir / "watch.log.0"), "0123456789\nmoved\n");
+    EXPECT_EQ(readFile(path), "0123456789\n");
+    EXPECT_FALSE(std::filesystem::exists(path + ".1"));
+
+    // A log that cannot be opened again keeps the file it has.
+    std::filesystem::rename(path, dir / "watch.log.00");
+    std::filesystem::create_directory(path);
+    try {
+        log->reopen();
+        FAIL() << "reopened";
+    } catch (const RunError& error) {
+        EXPECT_EQ(error.code(), errc::pathFileAccessError);
+        EXPECT_NE(error.detail().find(path), std::string::npos) << error.detail();
+    }
+    log->write("kept");
+    EXPECT_EQ(readFile(dir / "watch.log.00"), "0123456789\nkept\n");
 }
 
 TEST(LogFile, AFolderThatIsNotThereIsAnAccessFailure) {

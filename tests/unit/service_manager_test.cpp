@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "host/service_manager.h"
@@ -69,11 +70,40 @@ TEST_F(ServiceManagerTest, ReadyGoesToAPathOrAnAbstractSocket) {
     }
 }
 
+TEST_F(ServiceManagerTest, AReloadIsToldWithTheMonotonicClockInMicroseconds) {
+    TempDir dir;
+    Listener listener(dir / "notify");
+    ASSERT_TRUE(listener.bound());
+    ::setenv("NOTIFY_SOCKET", (dir / "notify").c_str(), 1);
+    auto monotonicMicroseconds = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<unsigned long long>(now.tv_sec) * 1000000 +
+               static_cast<unsigned long long>(now.tv_nsec) / 1000;
+    };
+    unsigned long long before = monotonicMicroseconds();
+    EXPECT_EQ(notifyServiceReloading(), "");
+    unsigned long long after = monotonicMicroseconds();
+    EXPECT_EQ(notifyServiceReady(), "");
+    // One datagram with both fields, then READY=1 on its own.
+    const std::string lead = "RELOADING=1\nMONOTONIC_USEC=";
+    std::string got = listener.received();
+    ASSERT_TRUE(got.starts_with(lead) && got.ends_with("|READY=1|")) << got;
+    std::string digits = got.substr(lead.size(), got.size() - lead.size() - 9);
+    ASSERT_TRUE(!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos)
+        << got;
+    unsigned long long sent = std::stoull(digits);
+    EXPECT_LE(before, sent);
+    EXPECT_LE(sent, after);
+}
+
 TEST_F(ServiceManagerTest, NothingAskedNothingSent) {
     ::unsetenv("NOTIFY_SOCKET");
     EXPECT_EQ(notifyServiceReady(), "");
+    EXPECT_EQ(notifyServiceReloading(), "");
     ::setenv("NOTIFY_SOCKET", "", 1);
     EXPECT_EQ(notifyServiceReady(), "");
+    EXPECT_EQ(notifyServiceReloading(), "");
 }
 
 TEST_F(ServiceManagerTest, AFailedNoticeSaysWhy) {

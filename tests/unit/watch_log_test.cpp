@@ -193,21 +193,26 @@ TEST(WatchLog, AnOwnFileThatBecomesABoardFileIsNotWrittenWhileItIsOne) {
     auto write = [&](std::string_view l) {
         lines.push_back((held ? "held: " : "log: ") + std::string(l));
     };
-    WatchOutput output{write, write, {}, false, [&](bool hold) { held = hold; }};
+    WatchOutput output{write, write, {}};
+    output.holdLog = [&](bool hold) { held = hold; };
     EXPECT_EQ(watchBoard(options, fs, fs, changes, clock, output), 0);
     EXPECT_EQ(lines,
               (std::vector<std::string>{
-                  "log: nodalyx-watch 1.2 watching C:\\WHO.CFG: 3 nodes, script, a full rebuild "
+                  "log: 2026-12-22 10:00:00 +0000 nodalyx-watch 1.2 watching C:\\WHO.CFG: 3 nodes, "
+                  "script, a full rebuild "
                   "every 60 s; writing the display files, JSON status C:\\WEB\\SFNOD1.BBS",
-                  "log: rebuilt 3 nodes in 0.0 ms (start)",
-                  "held: rebuilt 3 nodes in 0.0 ms (C:\\WHO.CFG changed), web status not written",
-                  "held: web status: not written: --json C:\\WEB\\SFNOD1.BBS is node 1's display "
+                  "log: 2026-12-22 10:00:00 +0000 rebuilt 3 nodes in 0.0 ms (start)",
+                  "held: 2026-12-22 10:00:10 +0000 rebuilt 3 nodes in 0.0 ms (C:\\WHO.CFG "
+                  "changed), web status not written",
+                  "held: 2026-12-22 10:00:10 +0000 web status: not written: --json "
+                  "C:\\WEB\\SFNOD1.BBS is node 1's display "
                   "file C:\\WEB\\sfnod1.bbs (C:\\WEB\\SFNOD1.BBS)",
-                  "held: log: not written (its lines go to standard error): --log "
+                  "held: 2026-12-22 10:00:10 +0000 log: not written (its lines go to standard "
+                  "error): --log "
                   "C:\\web\\sfnod2.clr is node 2's colour display file C:\\WEB\\sfnod2.clr "
                   "(C:\\WEB\\SFNOD2.CLR)",
-                  "log: rebuilt 3 nodes in 0.0 ms (C:\\WHO.CFG changed)",
-                  "log: web status, log: no longer failing",
+                  "log: 2026-12-22 10:00:20 +0000 rebuilt 3 nodes in 0.0 ms (C:\\WHO.CFG changed)",
+                  "log: 2026-12-22 10:00:20 +0000 web status, log: no longer failing",
               }));
     // The display files are written where the configuration says, as each node's run would.
     EXPECT_NE(fs.file("C:\\WEB\\sfnod1.bbs"), nullptr);
@@ -228,14 +233,15 @@ RebuildReport failingNodes(std::vector<NodeFailure> failures, int nodes = 4) {
 }
 
 TEST(WatchLog, FailuresAreToldByWhatFailedAndClearedOnce) {
-    WatchLog log({"D:\\WHO.CFG", "inotify", 60, "", "", false, false});
+    // On the journal: no stamps, each line led by its level.
+    WatchLog log({"D:\\WHO.CFG", "inotify", 60, "", "", false, {true, true}});
     using Kind = RebuildReason::Kind;
     WatchLog::TimePoint t{};
     auto lines = [&](const RebuildReport& report, Kind kind, std::string_view time) {
         std::vector<std::string> texts;
         for (const LogLine& line :
              log.rebuilt({report, {kind, "/b/WHO.CFG"}, false, 1.25}, t, time)) {
-            texts.push_back((line.failure ? "err: " : "out: ") + line.text);
+            texts.push_back((line.kind == LineKind::failure ? "err: " : "out: ") + line.text);
         }
         return texts;
     };
@@ -246,13 +252,13 @@ TEST(WatchLog, FailuresAreToldByWhatFailedAndClearedOnce) {
         {{2, " Unable To Find Or Create File ", "gone"}, {4, " Undefined Error ", longText}});
     two.webError = "error 76 (path not found): writing /www/who.json";
     EXPECT_EQ(lines(two, Kind::start, "2026-12-22 23:59:00 +0100"),
-              (Lines{"out: nodalyx-watch 1.2 watching D:\\WHO.CFG: 4 nodes, inotify, a full "
+              (Lines{"out: <6>nodalyx-watch 1.2 watching D:\\WHO.CFG: 4 nodes, inotify, a full "
                      "rebuild every 60 s; writing the display files",
-                     "out: rebuilt 4 nodes in 1.2 ms (start), 2 failed, web status not written",
-                     "err: node 2: Unable To Find Or Create File - gone",
-                     "err: node 4: Undefined Error - " + std::string(10, 'x') + " " +
+                     "out: <6>rebuilt 4 nodes in 1.2 ms (start), 2 failed, web status not written",
+                     "err: <3>node 2: Unable To Find Or Create File - gone",
+                     "err: <3>node 4: Undefined Error - " + std::string(10, 'x') + " " +
                          std::string(168, 'x') + "...",
-                     "err: web status: not written: error 76 (path not found): writing "
+                     "err: <3>web status: not written: error 76 (path not found): writing "
                      "/www/who.json"}));
 
     // Node 4 clears, node 2's text changes: the new text is told at once, an interval rebuild
@@ -260,27 +266,39 @@ TEST(WatchLog, FailuresAreToldByWhatFailedAndClearedOnce) {
     t += 5min;
     RebuildReport other = failingNodes({{2, " Undefined Error ", "other"}});
     other.webError = two.webError;
-    EXPECT_EQ(lines(other, Kind::interval, "2026-12-23 00:04:00 +0100"),
-              (Lines{"out: rebuilt 4 nodes in 1.2 ms (interval), 1 failed, web status not written",
-                     "err: node 2: Undefined Error - other", "out: node 4: no longer failing"}));
+    EXPECT_EQ(
+        lines(other, Kind::interval, "2026-12-23 00:04:00 +0100"),
+        (Lines{"out: <6>rebuilt 4 nodes in 1.2 ms (interval), 1 failed, web status not written",
+               "err: <3>node 2: Undefined Error - other", "out: <6>node 4: no longer failing"}));
     t += 61min;  // the reminder, across midnight, then nothing for another hour
     EXPECT_EQ(lines(other, Kind::interval, "2026-12-23 01:05:00 +0100"),
-              (Lines{"err: node 2: still failing since 00:04: Undefined Error - other",
-                     "err: web status: still failing since 2026-12-22 23:59: not written: error "
+              (Lines{"err: <3>node 2: still failing since 00:04: Undefined Error - other",
+                     "err: <3>web status: still failing since 2026-12-22 23:59: not written: error "
                      "76 (path not found): writing /www/who.json"}));
     t += 59min;
     EXPECT_EQ(lines(other, Kind::interval, "2026-12-23 02:04:00 +0100"), Lines{});
+    // A reload tells every lasting failure again at once, for a log that may have begun anew,
+    // and the hour starts again from there.
+    t += 30s;
+    EXPECT_EQ(lines(other, Kind::reload, "2026-12-23 02:04:30 +0100"),
+              (Lines{"out: <6>rebuilt 4 nodes in 1.2 ms (reload), 1 failed, web status not written",
+                     "err: <3>node 2: still failing since 00:04: Undefined Error - other",
+                     "err: <3>web status: still failing since 2026-12-22 23:59: not written: error "
+                     "76 (path not found): writing /www/who.json"}));
+    t += 30s;
+    EXPECT_EQ(lines(other, Kind::interval, "2026-12-23 02:05:00 +0100"), Lines{});
 
     // The configuration fails: nothing is said of the nodes until it is read again; NUMNODES
     // lowered to 1 forgets node 2 rather than clearing it.
     RebuildReport unread;
     unread.configurationError = "nodalyx-watch: error 53 (file not found): opening D:\\WHO.CFG";
-    EXPECT_EQ(lines(unread, Kind::fileChanged, "2026-12-23 02:05:00 +0100"),
-              (Lines{"out: rebuilt no node in 1.2 ms (/b/WHO.CFG changed): configuration not read",
-                     "err: configuration: error 53 (file not found): opening D:\\WHO.CFG"}));
+    EXPECT_EQ(
+        lines(unread, Kind::fileChanged, "2026-12-23 02:05:00 +0100"),
+        (Lines{"out: <6>rebuilt no node in 1.2 ms (/b/WHO.CFG changed): configuration not read",
+               "err: <3>configuration: error 53 (file not found): opening D:\\WHO.CFG"}));
     EXPECT_EQ(lines(failingNodes({}, 1), Kind::interval, "2026-12-23 02:06:00 +0100"),
-              (Lines{"out: rebuilt 1 node in 1.2 ms (interval)",
-                     "out: configuration, web status: no longer failing"}));
+              (Lines{"out: <6>rebuilt 1 node in 1.2 ms (interval)",
+                     "out: <6>configuration, web status: no longer failing"}));
 }
 
 TEST(WatchLog, ARebuildSaysWhyItRan) {
@@ -291,10 +309,11 @@ TEST(WatchLog, ARebuildSaysWhyItRan) {
         {{Kind::fileChanged, ""}, "(a watched file changed)"},
         {{Kind::interval, ""}, "(interval)"},
         {{Kind::newWatches, ""}, "(new files watched)"},
+        {{Kind::reload, ""}, "(reload)"},
     };
     RebuildReport report = failingNodes({}, 1);
     for (const auto& [reason, why] : cases) {
-        WatchLog log({"D:\\WHO.CFG", "inotify", 60, "", "", true, false});
+        WatchLog log({"D:\\WHO.CFG", "inotify", 60, "", "", true, {}});
         log.rebuilt({report, {Kind::start, ""}, false, 0}, WatchLog::TimePoint{}, "");
         std::vector<LogLine> lines =
             log.rebuilt({report, reason, false, 0.04}, WatchLog::TimePoint{}, "");
@@ -303,14 +322,43 @@ TEST(WatchLog, ARebuildSaysWhyItRan) {
     }
 }
 
+TEST(WatchLog, EachKindOfLineHasItsLevelOnTheJournalAndItsTimeElsewhere) {
+    const std::string_view time = "2026-12-22 10:00:00 +0000";
+    const std::string stamped = std::string(time) + " text";
+    const struct {
+        LineKind kind;
+        JournalStreams journal;
+        std::string_view localTime;
+        std::string line;
+    } cases[] = {
+        {LineKind::failure, {true, true}, time, "<3>text"},
+        {LineKind::fallback, {true, true}, time, "<4>text"},
+        {LineKind::report, {true, true}, time, "<6>text"},
+        {LineKind::report, {}, time, stamped},
+        {LineKind::fallback, {}, time, stamped},
+        // Each stream is the journal or not on its own: failures go to standard error.
+        {LineKind::failure, {true, false}, time, stamped},
+        {LineKind::fallback, {true, false}, time, "<4>text"},
+        {LineKind::report, {false, true}, time, stamped},
+        {LineKind::failure, {false, true}, time, "<3>text"},
+        // A program's diagnostic has no time of its own, but its level on the journal.
+        {LineKind::failure, {}, "", "text"},
+        {LineKind::failure, {true, true}, "", "<3>text"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formLine(c.kind, "text", c.journal, c.localTime), c.line)
+            << static_cast<int>(c.kind) << " " << c.journal.log << c.journal.error;
+    }
+}
+
 TEST(WatchLog, AConfigurationUnreadAtStartIsOneLine) {
-    WatchLog log({"D:\\WHO.CFG", "inotify", 60, "", "", true, true});
+    WatchLog log({"D:\\WHO.CFG", "inotify", 60, "", "", true, {}});
     RebuildReport unread;
     unread.configurationError = "nodalyx-watch: error 53 (file not found): opening D:\\WHO.CFG";
     std::vector<LogLine> lines =
         log.rebuilt({unread, {}, true, 0}, WatchLog::TimePoint{}, "2026-12-22 10:00:00 +0000");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(lines[0].failure);
+    EXPECT_EQ(lines[0].kind, LineKind::failure);
     EXPECT_EQ(lines[0].text, unread.configurationError);
 }
 

@@ -1,6 +1,6 @@
 // The watcher's timing rules, driven by a script of change events against a clock that moves
-// only when the loop waits or a rebuild takes time: when each rebuild starts, and that new
-// watches are set before a rebuild is told of.
+// only when the loop waits or a rebuild takes time: when each rebuild starts, that new
+// watches are set before a rebuild is told of, and what a reload does in between.
 
 #include <gtest/gtest.h>
 
@@ -248,7 +248,7 @@ TEST(WatchLoop, RebuildTimesFollowTheScript) {
         options.intervalSeconds = c.intervalSeconds;
         options.verbose = true;
         auto logged = [&](std::string_view) { trace.push_back(at(clock, "log")); };
-        WatchOutput output{logged, logged, {}, false};
+        WatchOutput output{logged, logged, {}};
         EXPECT_EQ(watchBoard(options, board, fs, changes, clock, output), 0);
 
         std::vector<int> rebuilds;
@@ -281,6 +281,52 @@ TEST(WatchLoop, RebuildTimesFollowTheScript) {
             expected.push_back("watch 1000: 6 files");
         }
         EXPECT_EQ(watches, expected);
+    }
+}
+
+TEST(WatchLoop, AReloadRebuildsEveryNodeBetweenReloadingAndReady) {
+    const Trace started = {"rebuild 0",
+                           "tidy 0: C:\\SF\\sfnod1.bbs",
+                           "watch 0: 5 files",
+                           "log 0",
+                           "log 0",
+                           "ready 0",
+                           "rebuild 0",
+                           "log 0"};
+    const struct {
+        const char* name;
+        std::vector<ScriptEvent> script;
+        Trace afterStart;
+    } cases[] = {
+        {"a configuration changed unseen is read again and its new files watched",
+         {{1000, Event::reload, Act::raiseNodeCount}},
+         {"reloading 1000", "rebuild 1000", "tidy 1000: C:\\SF\\sfnod1.bbs", "watch 1000: 6 files",
+          "log 1000", "ready 1000", "rebuild 1000", "log 1000"}},
+        {"a change waiting to settle is taken by the reload",
+         {{1000, Event::inProgress}, {1020, Event::reload}},
+         {"reloading 1020", "rebuild 1020", "tidy 1020: C:\\SF\\sfnod1.bbs", "log 1020",
+          "ready 1020"}},
+        {"a stop during the reload's rebuild ends the watcher, not ready again",
+         {{1000, Event::reload, Act::askToStop}},
+         {"reloading 1000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFileSystem fs = twoNodes();
+        FakeClock clock;
+        Trace trace;
+        TimedBoard board(fs, clock, trace, Ms(0));
+        ScriptedChanges changes(clock, trace, fs, c.script, 5000);
+        WatchOptions options;
+        options.configPath = configPath;
+        options.verbose = true;
+        auto logged = [&](std::string_view) { trace.push_back(at(clock, "log")); };
+        WatchOutput output{logged, logged, [&] { trace.push_back(at(clock, "ready")); }};
+        output.reloading = [&] { trace.push_back(at(clock, "reloading")); };
+        EXPECT_EQ(watchBoard(options, board, fs, changes, clock, output), 0);
+        Trace expected = started;
+        expected.insert(expected.end(), c.afterStart.begin(), c.afterStart.end());
+        EXPECT_EQ(trace, expected);
     }
 }
 
