@@ -63,7 +63,7 @@ int watch(const WatchOptions& options, const std::string& logPath, bool asServic
     (void)asService;
 #endif
     std::unique_ptr<ChangeWatcher> changes =
-        options.polling ? makePollingWatcher(pollEvery) : makeNotifyingWatcher(notice);
+        options.polling ? makePollingWatcher(pollEvery, notice) : makeNotifyingWatcher(notice);
     try {
         return watchBoard(options, *fs, *changes, *clock, output);
     } catch (const std::bad_alloc&) {
