@@ -37,16 +37,24 @@ std::string folderOf(const std::string& path) {
 }
 
 /// The digest of the file's content read to its end; nothing when it cannot be read whole or
-/// is longer than a watched file is read.
+/// is longer than a watched file is read. A FUSE file system ends a read at the size it knew
+/// when the file was opened, and the read past that end brings the size up to date: a file
+/// that has grown meanwhile is read on to its new end.
 std::optional<std::uint64_t> contentDigest(int fd) {
     ContentDigest digest;
     unsigned char buffer[65536];
     std::uint64_t total = 0;
-    for (;;) {
+    for (int readOn = 0;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
-        if (n == 0) return digest.value();
+        if (n == 0) {
+            struct stat st {};
+            if (::fstat(fd, &st) != 0) return std::nullopt;
+            if (static_cast<std::uint64_t>(st.st_size) <= total || ++readOn > 2)
+                return digest.value();
+            continue;
+        }
         total += static_cast<std::uint64_t>(n);
         if (total > largestReadFile) return std::nullopt;
         digest.add({buffer, static_cast<std::size_t>(n)});
@@ -66,8 +74,9 @@ FileLook lookAt(const std::string& path, const FileLook& last, bool stampsLate) 
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return look;
     look.stamp = stampOf(st);
-    if (readsContent(last, look.stamp, look.lookedAt, stampsLate))
-        look.digest = contentDigest(fd.get());
+    if (!readsContent(last, look.stamp, look.lookedAt, stampsLate)) return look;
+    look.digest = contentDigest(fd.get());
+    if (::fstat(fd.get(), &st) == 0) look.stamp = stampOf(st);  // as the read left it
     return look;
 }
 
