@@ -4,7 +4,8 @@
 # in its log that it polls the folder, brings every display file up to date within a poll and
 # a rebuild of a write, and sees a second write of the same size made within the same whole
 # second, in the who's-online file (compared by content at every poll) and in a user file too
-# large for that (compared by content while its time is that recent); with --poll as well.
+# large for that (compared by content while its time is that recent); with --poll as well; and
+# through a mount that keeps file sizes for long, a file grown underneath is read to its end.
 # Prints the time from a write underneath to every display file current.
 #   share_test.sh NODALYX NODALYX_WATCH MAKE_BOARD BOARD_TXT
 # Exits 77 (skipped), saying why, when it cannot mount; .ci/run installs bindfs.
@@ -19,22 +20,26 @@ fi
 command -v bindfs >/dev/null || { echo "skipped: no bindfs on PATH (apt-get install bindfs fuse3)"; exit 77; }
 [ -c /dev/fuse ] || { echo "skipped: no /dev/fuse (FUSE is not available here)"; exit 77; }
 source "$(dirname "$0")/harness.sh"
-under="$work/under"  # the BBS's own folder
-mount="$work/mount"  # the same folder as the watcher sees it
+under="$work/under"    # the BBS's own folder
+mount="$work/mount"    # the same folder as the watcher sees it
+cached="$work/cached"  # and through a mount that keeps file sizes for 10 s
 display="$under/D/SF/DISPLAY"
 notifier=""
 # Never a mount left behind: the watcher ends first, as its files are open on the mount.
 cleanup() {
+    local at
     [ -n "$watcher" ] && kill "$watcher" 2>/dev/null && wait "$watcher" 2>/dev/null
     [ -n "$notifier" ] && kill "$notifier" 2>/dev/null && wait "$notifier" 2>/dev/null
-    if mountpoint -q "$mount" 2>/dev/null; then
-        fusermount3 -u "$mount" 2>/dev/null || umount "$mount" 2>/dev/null || umount -l "$mount"
-    fi
-    mountpoint -q "$mount" 2>/dev/null || rm -rf "$work"
+    for at in "$mount" "$cached"; do
+        if mountpoint -q "$at" 2>/dev/null; then
+            fusermount3 -u "$at" 2>/dev/null || umount "$at" 2>/dev/null || umount -l "$at"
+        fi
+    done
+    mountpoint -q "$mount" 2>/dev/null || mountpoint -q "$cached" 2>/dev/null || rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
-mkdir "$under" "$mount"
+mkdir "$under" "$mount" "$cached"
 "$make_board" "$4" "$under" >/dev/null || exit 1
 # A user file over the size compared at every poll (64 KiB): 224 records of 315 bytes.
 truncate -s $((224 * 315)) "$under/D/SF/SFUSERS.DAT"
@@ -159,5 +164,34 @@ for mode in "notices" "--poll 0.5"; do
     watcher=""
     [ "$status" = 0 ] || fail "$mode: exit status after SIGTERM was $status"
 done
+
+# A mount that keeps file sizes for 10 s, as sshfs or NFS may: a who's-online file grown
+# underneath just after the watcher's look is read to its new end at the next look, though the
+# size the mount gives at the open is the old one (a read past that end brings it up to date).
+if command -v inotifywait >/dev/null; then
+    bindfs -o attr_timeout=10,entry_timeout=10 "$under" "$cached" || fail "bindfs could not mount again"
+    NODALYX_DRIVE_D="$cached/D" "$watch" 'D:\SF\WHO.CFG' --settle 20 >"$work/log" 2>&1 &
+    watcher=$!
+    eventually grep -q "rebuilt 4 nodes" "$work/log" || fail "cached: no first rebuild: $(cat "$work/log")"
+    whoson="$under/D/SF/SFWHOSON.DAT"
+    tail -c 6 "$whoson" >"$work/node4"
+    truncate -s 18 "$whoson"  # node 4's record (Bob) cut off
+    until_display_shows "Bob Sample" no || fail "cached: the shorter sfwhoson.dat not seen"
+    # The watcher's looks, as the folder underneath sees them: the file closed after reading.
+    inotifywait -m -e close_nowrite --format %f "$under/D/SF" >"$work/looks" 2>"$work/notifier" &
+    notifier=$!
+    eventually grep -q "Watches established" "$work/notifier" || fail "inotifywait did not start"
+    looked() { [ "$(grep -c SFWHOSON.DAT "$work/looks")" -gt "$1" ]; }
+    eventually looked 0 || fail "cached: no look at sfwhoson.dat seen"
+    eventually looked "$(grep -c SFWHOSON.DAT "$work/looks")" || fail "cached: no next look seen"
+    cat "$work/node4" >>"$whoson"
+    if until_display_shows "Bob Sample" yes; then
+        echo "cached: from a write just after a look to every display file current: $took ms"
+        [ "$took" -le 1500 ] || fail "cached: the grown sfwhoson.dat took $took ms, more than a poll"
+    else
+        fail "cached: the grown sfwhoson.dat not seen"
+    fi
+    eventually expect_same_as_nodalyx || fail "cached: the display files differ from what nodalyx writes"
+fi
 
 finish "nodalyx-watch on a FUSE mount"
