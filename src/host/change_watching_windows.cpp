@@ -445,7 +445,7 @@ private:
         for (WatchedFile& file : folder.files) {
             FileLook now = lookAt(file.path, file.look);
             if (changedBetween(file.look, now)) note(Event::completed, file.given);
-            file.look = std::move(now);
+            file.look = now;
         }
     }
 

@@ -41,11 +41,11 @@ inline constexpr Nanoseconds sameStampWindow = 2'000'000'000;
 /// Where stamps may be late (a remote folder), files up to this size are read at every look.
 /// The who's-online file, DOOR.SYS and the configuration are far smaller; a large user file is
 /// compared by its stamp.
-inline constexpr std::uint64_t smallFileBytes = 64 * 1024;
+inline constexpr std::uint64_t smallFileBytes = std::uint64_t{64} * 1024;
 
 /// No file longer than this is read: the largest user file (32767 records of 315 bytes) is
 /// about 10 MB, and a huge file made to stall the watcher is compared by its stamp.
-inline constexpr std::uint64_t largestReadFile = 16 * 1024 * 1024;
+inline constexpr std::uint64_t largestReadFile = std::uint64_t{16} * 1024 * 1024;
 
 /// Whether the look at `at` reads the file's content: a small file where stamps may be late,
 /// always; any file modified within two seconds of this look or of the last one, so that the

@@ -152,7 +152,7 @@ const std::string* PolledFiles::firstChanged() {
         for (File& file : files) {
             FileLook now = lookAt(file.path, file.look, stampsLate);
             if (changedBetween(file.look, now) && first == nullptr) first = &file.path;
-            file.look = std::move(now);
+            file.look = now;
         }
     }
     return first;
