@@ -14,7 +14,7 @@ nodalyx=$1
 watch=$2
 make_board=$3
 if [ "$(id -u)" != 0 ]; then
-    echo "skipped: not root (the mount is made with bindfs, which lets other users in only as root)"
+    echo "skipped: not root (the test mounts a FUSE file system with bindfs, which needs root)"
     exit 77
 fi
 command -v bindfs >/dev/null || { echo "skipped: no bindfs on PATH (apt-get install bindfs fuse3)"; exit 77; }
