@@ -133,6 +133,9 @@ eventually() {
     return 1
 }
 
+# Whether node 1's display file no longer shows Ann.
+ann_gone_from_node_1() { ! grep -qs "Ann Example" "$board/D/SF/DISPLAY/sfnod1.bbs"; }
+
 # Whether two files are the same bytes, or both missing.
 same_file() { if [ -e "$1" ] || [ -e "$2" ]; then cmp -s "$1" "$2"; fi; }
 
@@ -269,6 +272,19 @@ watcher_cases() {
     eventually grep -qs "Ann Example" "$board/D/SF/DISPLAY/sfnod1.bbs" ||
         fail "--poll did not see the change: $(cat "$work/poll.log")"
     eventually same_as_linux || fail "with --poll the display files differ"
+    # Two writes of the same size within one whole second, each leaving that second as the
+    # file's time as a share keeping whole seconds would: both seen, by content.
+    local second=$(($(date +%s) + 1))
+    on_board "$bin/change_file.exe" write 'D:\SF\SFWHOSON.DAT' 0 010044 "$second" ||
+        fail "change_file write failed"
+    eventually ann_gone_from_node_1 ||
+        fail "--poll did not see the first write of the second"
+    on_board "$bin/change_file.exe" write 'D:\SF\SFWHOSON.DAT' 0 000044 "$second" ||
+        fail "change_file write failed"
+    eventually grep -qs "Ann Example" "$board/D/SF/DISPLAY/sfnod1.bbs" ||
+        fail "--poll did not see a second write of the same size in the same second"
+    [ "$(stat -c %Y "$board/D/SF/SFWHOSON.DAT")" = "$second" ] ||
+        fail "the write did not leave its time: $(stat -c %y "$board/D/SF/SFWHOSON.DAT")"
     interrupt nodalyx-watch.exe "$watcher"
     [ "$status" = 0 ] || fail "Ctrl-C ended the polling watcher with status $status"
 }

@@ -28,11 +28,17 @@ using WatchFaults = std::function<int(std::string_view call)>;
 /// The system's own change notices where it has them (inotify on Linux, ReadDirectoryChangesW
 /// on Windows), else polling. A watched directory that is removed, renamed away or not there
 /// yet is watched again when it appears; files whose directories cannot be watched are polled
-/// every second.
+/// every second. On Linux, so are those in directories on a remote or user-space file system
+/// (NFS, SMB, FUSE, 9p...), whose changes made elsewhere give no notice; each such directory is
+/// told of once.
 std::unique_ptr<ChangeWatcher> makeNotifyingWatcher(WatchNotice notice = {},
                                                     WatchFaults faults = {});
 
-/// Compares the files' modification time, size and identity every `interval`.
-std::unique_ptr<ChangeWatcher> makePollingWatcher(std::chrono::milliseconds interval);
+/// Compares the files' modification time, size and identity every `interval`, and their
+/// content where that cannot tell: for a file modified within 2 seconds of a look, and on
+/// Linux at every look for the small files of a directory on a remote or user-space file
+/// system, told of once (host/file_look.h has the rules).
+std::unique_ptr<ChangeWatcher> makePollingWatcher(std::chrono::milliseconds interval,
+                                                  WatchNotice notice = {});
 
 }  // namespace nodalyx

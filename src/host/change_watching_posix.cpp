@@ -14,6 +14,7 @@
 
 #include "base/ascii.h"
 #include "host/change_watching.h"
+#include "host/polled_files_posix.h"
 #include "host/termination_signals_posix.h"
 
 #ifdef __linux__
@@ -120,51 +121,15 @@ private:
     int descriptor_ = -1;
 };
 
-/// Files watched by polling: each one's modification time, size and identity, compared with
-/// what they were at the last look.
-class PolledFiles {
-public:
-    void watch(const std::vector<std::string>& files) {
-        states_.clear();
-        for (const std::string& f : files)
-            states_[f] = stateOf(f);
-    }
-    bool empty() const { return states_.empty(); }
-    /// The first file that changed since the last look, or nullptr; every file is looked at.
-    const std::string* firstChanged() {
-        const std::string* first = nullptr;
-        for (auto& [file, state] : states_) {
-            State now = stateOf(file);
-            if (!(now == state) && first == nullptr) first = &file;
-            state = now;
-        }
-        return first;
-    }
-
-private:
-    struct State {
-        bool exists = false;
-        struct timespec modified {};
-        off_t size = 0;
-        ino_t inode = 0;
-        bool operator==(const State& o) const {
-            return exists == o.exists && modified.tv_sec == o.modified.tv_sec &&
-                   modified.tv_nsec == o.modified.tv_nsec && size == o.size && inode == o.inode;
-        }
-    };
-    static State stateOf(const std::string& path) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) return {};
-        return {true, st.st_mtim, st.st_size, st.st_ino};
-    }
-
-    std::map<std::string, State> states_;
-};
-
 /// Polling: the files looked at every interval.
 class PollingWatcher : public ChangeWatcher {
 public:
-    explicit PollingWatcher(std::chrono::milliseconds interval) : interval_(interval) {}
+    PollingWatcher(std::chrono::milliseconds interval, WatchNotice notice)
+        : interval_(interval),
+          kinds_(std::move(notice),
+                 "whose file times may be late: its small files are compared "
+                 "by their content at every poll"),
+          files_(kinds_) {}
     void watch(const std::vector<std::string>& hostFiles) override { files_.watch(hostFiles); }
     Event wait(std::chrono::milliseconds timeout) override {
         auto deadline = SteadyClock::now() + timeout;
@@ -194,6 +159,7 @@ private:
     StopSignals stop_;
     std::chrono::milliseconds interval_;
     SteadyClock::time_point nextPoll_{};
+    FolderKinds kinds_;
     PolledFiles files_;
     std::string changed_;
 };
@@ -208,11 +174,17 @@ constexpr std::uint32_t selfEvents = IN_DELETE_SELF | IN_MOVE_SELF;
 /// directory's parent is watched for that directory's name, and a directory that is not there
 /// yet is awaited in the nearest one that is: when a directory on the way is removed, renamed
 /// or created, every watch is set again. Files whose directories cannot be watched (no inotify
-/// instance, no watch left) are polled.
+/// instance, no watch left) are polled, and so are those in directories on a remote or
+/// user-space file system, whose changes made elsewhere give no notice here.
 class InotifyWatcher : public ChangeWatcher {
 public:
     InotifyWatcher(WatchNotice notice, WatchFaults faults)
-        : notice_(std::move(notice)), faults_(std::move(faults)) {
+        : notice_(std::move(notice)),
+          faults_(std::move(faults)),
+          kinds_(notice_,
+                 "which gives no notice of changes made elsewhere: polling it every "
+                 "second, its small files by their content"),
+          polled_(kinds_) {
         inotify_ = faked("inotify_init1") ? -1 : inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (inotify_ < 0) initError_ = errno;
     }
@@ -304,9 +276,9 @@ private:
         for (const auto& [descriptor, watch] : watches_)
             inotify_rm_watch(inotify_, descriptor);
         watches_.clear();
-        std::vector<std::string> unwatched;
+        std::vector<std::string> polled;
         if (inotify_ < 0) {
-            unwatched = files_;
+            polled = files_;
             tellOnce("change notices are not available (inotify_init1: " +
                      std::string(std::strerror(initError_)) + ")");
         } else {
@@ -321,6 +293,11 @@ private:
                     w.files.insert(w.files.end(), planned.files.begin(), planned.files.end());
                     w.directories.insert(w.directories.end(), planned.directories.begin(),
                                          planned.directories.end());
+                    // Its notices still tell of changes made through this machine.
+                    if (!planned.files.empty() && kinds_.onShare(directory)) {
+                        for (const auto& [name, path] : planned.files)
+                            polled.push_back(path);
+                    }
                     continue;
                 }
                 // Gone since it was looked at: its files are polled until it is back.
@@ -329,10 +306,10 @@ private:
                              " (inotify_add_watch: " + std::strerror(errno) + ")");
                 }
                 for (const auto& [name, path] : planned.files)
-                    unwatched.push_back(path);
+                    polled.push_back(path);
             }
         }
-        polled_.watch(unwatched);
+        polled_.watch(polled);
         nextPoll_ = SteadyClock::now() + pollEvery;
     }
 
@@ -412,6 +389,7 @@ private:
     bool told_ = false;
     std::vector<std::string> files_;
     std::map<int, Watch> watches_;
+    FolderKinds kinds_;
     PolledFiles polled_;
     SteadyClock::time_point nextPoll_{};
     std::string changed_;
@@ -429,14 +407,14 @@ std::unique_ptr<ChangeWatcher> makeNotifyingWatcher(WatchNotice notice, WatchFau
 #ifdef __linux__
     return std::make_unique<InotifyWatcher>(std::move(notice), std::move(faults));
 #else
-    (void)notice;
     (void)faults;
-    return makePollingWatcher(std::chrono::seconds(1));
+    return makePollingWatcher(std::chrono::seconds(1), std::move(notice));
 #endif
 }
 
-std::unique_ptr<ChangeWatcher> makePollingWatcher(std::chrono::milliseconds interval) {
-    return std::make_unique<PollingWatcher>(interval);
+std::unique_ptr<ChangeWatcher> makePollingWatcher(std::chrono::milliseconds interval,
+                                                  WatchNotice notice) {
+    return std::make_unique<PollingWatcher>(interval, std::move(notice));
 }
 
 }  // namespace nodalyx

@@ -5,13 +5,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/change_watching.h"
 #include "host/change_watching_windows.h"
+#include "host/file_look.h"
 #include "host/oem_text_windows.h"
 
 namespace nodalyx {
@@ -106,27 +110,12 @@ std::vector<std::wstring> namesOf(const std::wstring& path, const std::wstring& 
     return names;
 }
 
-// ---- a file's state, for polling --------------------------------------------------------------
+// ---- a file's stamp and content, for polling ------------------------------------------------
 
-/// What polling compares: whether the file is there, its last write time, size and identity
-/// (a file replaced by rename is another file, even with the same time and size).
-struct FileState {
-    bool exists = false;
-    FILETIME written{};
-    DWORD sizeHigh = 0, sizeLow = 0;
-    DWORD volume = 0, indexHigh = 0, indexLow = 0;
-
-    bool operator==(const FileState& o) const {
-        return exists == o.exists && written.dwLowDateTime == o.written.dwLowDateTime &&
-               written.dwHighDateTime == o.written.dwHighDateTime && sizeHigh == o.sizeHigh &&
-               sizeLow == o.sizeLow && volume == o.volume && indexHigh == o.indexHigh &&
-               indexLow == o.indexLow;
-    }
-};
-
-/// Asks only for attributes and shares everything, so that the BBS's own opens never fail
-/// because of it.
-FileState stateOf(const std::wstring& path) {
+/// Whether the file is there, its last write time, size and identity (a file replaced by rename
+/// is another file, even with the same time and size). Asks only for attributes and shares
+/// everything, so that the BBS's own opens never fail because of it.
+FileStamp stampOf(const std::wstring& path) {
     HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -135,13 +124,57 @@ FileState stateOf(const std::wstring& path) {
     bool known = GetFileInformationByHandle(h, &info) != 0;
     CloseHandle(h);
     if (!known) return {};
-    return {true,
-            info.ftLastWriteTime,
-            info.nFileSizeHigh,
-            info.nFileSizeLow,
-            info.dwVolumeSerialNumber,
-            info.nFileIndexHigh,
-            info.nFileIndexLow};
+    auto joined = [](DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; };
+    // FILETIME counts 100 ns from 1601; 11644473600 s lie between 1601 and 1970.
+    auto ticks = static_cast<std::int64_t>(
+        joined(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime) &
+        0x7FFFFFFFFFFFFFFFULL);
+    return {true, nanosecondsOf(ticks - 116444736000000000LL, 100),
+            joined(info.nFileSizeHigh, info.nFileSizeLow), info.dwVolumeSerialNumber,
+            joined(info.nFileIndexHigh, info.nFileIndexLow)};
+}
+
+/// The digest of the file's content read to its end, shared as stampOf shares; nothing when it
+/// cannot be read whole (bytes another program has locked, say).
+std::optional<std::uint64_t> contentDigest(const std::wstring& path) {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    ContentDigest digest;
+    std::optional<std::uint64_t> result;
+    std::vector<unsigned char> buffer(65536);
+    std::uint64_t total = 0;
+    if (GetFileType(h) == FILE_TYPE_DISK) {
+        for (;;) {
+            DWORD n = 0;
+            if (!ReadFile(h, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) break;
+            if (n == 0) {
+                result = digest.value();
+                break;
+            }
+            total += n;
+            if (total > largestReadFile) break;
+            digest.add({buffer.data(), n});
+        }
+    }
+    CloseHandle(h);
+    return result;
+}
+
+Nanoseconds hostTime() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+/// A look at the file, with its content where the rules of file_look.h call for it.
+FileLook lookAt(const std::wstring& path, const FileLook& last) {
+    FileLook look;
+    look.lookedAt = hostTime();
+    look.stamp = stampOf(path);
+    if (readsContent(last, look.stamp, look.lookedAt, false)) look.digest = contentDigest(path);
+    return look;
 }
 
 // ---- the watcher ----------------------------------------------------------------------------
@@ -157,7 +190,7 @@ struct WatchedFile {
     std::string given;  ///< the host path as given to watch()
     std::wstring path;
     std::vector<std::wstring> names;
-    FileState state;
+    FileLook look;
 };
 
 class WindowsWatcher;
@@ -171,7 +204,7 @@ struct Folder {
     std::wstring path;
     std::vector<WatchedFile> files;
     HANDLE handle = INVALID_HANDLE_VALUE;
-    FileState identity;    ///< the folder the handle is open on
+    FileStamp identity;    ///< the folder the handle is open on
     bool waiting = false;  ///< a ReadDirectoryChangesW is outstanding
     alignas(DWORD) unsigned char notices[16384];
 
@@ -199,7 +232,7 @@ public:
             std::wstring path = wideFromOem(file);
             SplitPath split = splitPath(path);
             Folder& folder = folderNamed(split.folder);
-            folder.files.push_back({file, path, namesOf(path, split.name), stateOf(path)});
+            folder.files.push_back({file, path, namesOf(path, split.name), lookAt(path, {})});
         }
         for (auto& folder : folders_) {
             if (notify_) startNotices(*folder);
@@ -341,7 +374,7 @@ private:
             return false;
         }
         if (askForNotices(folder)) {
-            folder.identity = stateOf(folder.path);
+            folder.identity = stampOf(folder.path);
             return true;
         }
         tellOnce(folder, "ReadDirectoryChangesW", GetLastError());
@@ -383,10 +416,9 @@ private:
     void checkFolders() {
         for (auto& folder : folders_) {
             if (!folder->notifying()) continue;
-            FileState now = stateOf(folder->path);
-            const FileState& was = folder->identity;
-            if (now.exists && now.volume == was.volume && now.indexHigh == was.indexHigh &&
-                now.indexLow == was.indexLow) {
+            FileStamp now = stampOf(folder->path);
+            const FileStamp& was = folder->identity;
+            if (now.exists && now.volume == was.volume && now.index == was.index) {
                 continue;
             }
             stopNotices(*folder);
@@ -411,9 +443,9 @@ private:
 
     void pollFiles(Folder& folder) {
         for (WatchedFile& file : folder.files) {
-            FileState now = stateOf(file.path);
-            if (!(now == file.state)) note(Event::completed, file.given);
-            file.state = now;
+            FileLook now = lookAt(file.path, file.look);
+            if (changedBetween(file.look, now)) note(Event::completed, file.given);
+            file.look = now;
         }
     }
 
@@ -449,8 +481,9 @@ std::unique_ptr<ChangeWatcher> makeNotifyingWatcher(WatchNotice notice, WatchFau
                                             std::move(faults));
 }
 
-std::unique_ptr<ChangeWatcher> makePollingWatcher(std::chrono::milliseconds interval) {
-    return std::make_unique<WindowsWatcher>(false, interval, WatchNotice{}, WatchFaults{});
+std::unique_ptr<ChangeWatcher> makePollingWatcher(std::chrono::milliseconds interval,
+                                                  WatchNotice notice) {
+    return std::make_unique<WindowsWatcher>(false, interval, std::move(notice), WatchFaults{});
 }
 
 }  // namespace nodalyx

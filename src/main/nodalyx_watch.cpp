@@ -113,7 +113,7 @@ int watch(WatchOptions options, const std::string& logPath, bool asService) {
     (void)asService;
 #endif
     std::unique_ptr<ChangeWatcher> changes =
-        options.polling ? makePollingWatcher(pollEvery)
+        options.polling ? makePollingWatcher(pollEvery, noticeAs(LineKind::fallback))
                         : makeNotifyingWatcher(noticeAs(LineKind::fallback));
     try {
         return watchBoard(options, *fs, *identifier, *changes, *clock, output);
