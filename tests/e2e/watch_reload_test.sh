@@ -54,8 +54,12 @@ eventually grep -q '^READY=1 (new name)$' "$work/notices" ||
     fail "no READY=1 after the rebuild: $(cat "$work/notices")"
 after=$(monotonic)
 kill -0 "$watcher" 2>/dev/null || fail "SIGHUP ended the watcher"
-notices=$(sed 's/MONOTONIC_USEC=[0-9]*/MONOTONIC_USEC=N/' "$work/notices")
-expected=$'READY=1 (old name)\nRELOADING=1|MONOTONIC_USEC=N (old name)\nREADY=1 (new name)'
+# The listener reads the display file when it gets to a notice, which may be after the rebuild
+# that follows RELOADING=1 (about a millisecond): what RELOADING=1 saw is not asked. That it
+# comes before the rebuild is the loop's own test (watch_loop_test.cpp).
+notices=$(sed -e 's/MONOTONIC_USEC=[0-9]*/MONOTONIC_USEC=N/' \
+    -e 's/^\(RELOADING=1.*\) ([a-z]* name)$/\1/' "$work/notices")
+expected=$'READY=1 (old name)\nRELOADING=1|MONOTONIC_USEC=N\nREADY=1 (new name)'
 [ "$notices" = "$expected" ] || fail "the notices were: $(cat "$work/notices")"
 sent=$(sed -n 's/.*MONOTONIC_USEC=\([0-9]*\).*/\1/p' "$work/notices")
 [ -n "$sent" ] && [ "$sent" -ge "$before" ] && [ "$sent" -le "$after" ] ||
