@@ -13,9 +13,10 @@ finish() {
     [ "$failures" = 0 ] && echo "ok: $1"
     exit $((failures > 0))
 }
-# Waits up to 5 seconds for a command to succeed.
+# Waits up to 10 seconds for a command to succeed: a sanitizer build on a busy machine may
+# take that long where a release build takes milliseconds.
 eventually() {
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 200); do
         "$@" && return 0
         sleep 0.05
     done
