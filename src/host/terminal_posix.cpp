@@ -14,17 +14,27 @@ std::string_view environmentValue(const char* name) {
     return value == nullptr ? std::string_view() : std::string_view(value);
 }
 
-}  // namespace
-
-void showFinishedScreen(const Console& console) {
+ScreenOutput screenOutput() {
     ScreenOutput output;
     output.terminal = standardOutputIsTerminal();
-    output.utf8 = localeUsesUtf8();
     if (output.terminal) {  // only on a terminal do its kind and NO_COLOR matter
+        output.charset = terminalCharset();
         output.term = environmentValue("TERM");
         output.noColor = environmentValue("NO_COLOR");
+    } else {
+        output.charset = localeUsesUtf8() ? Charset::utf8 : Charset::cp437;
     }
-    writeStandardOutput(renderFinishedScreen(console, output));
+    return output;
+}
+
+}  // namespace
+
+Charset terminalCharset() {
+    return localeUsesUtf8() ? Charset::utf8 : Charset::ascii;
+}
+
+void showFinishedScreen(const Console& console) {
+    writeStandardOutput(renderFinishedScreen(console, screenOutput()));
 }
 
 }  // namespace nodalyx

@@ -20,13 +20,21 @@ std::wstring utf16(std::string_view utf8) {
     return out;
 }
 
+bool isConsole(DWORD handle) {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(handle), &mode) != 0;
+}
+
 }  // namespace
+
+Charset terminalCharset() {
+    return GetConsoleOutputCP() == CP_UTF8 || localeUsesUtf8() ? Charset::utf8 : Charset::cp437;
+}
 
 void showFinishedScreen(const Console& console) {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode = 0;
-    if (!GetConsoleMode(out, &mode)) {
-        writeStandardOutput(renderPlain(console, true));
+    if (!isConsole(STD_OUTPUT_HANDLE)) {
+        writeStandardOutput(renderPlain(console, Charset::utf8));
         return;
     }
     // The console's own cells: the PC text attributes are the console's attributes. NO_COLOR

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The console as a process shows it: ANSI colours and UTF-8 glyphs on a terminal (a pseudo-
-# terminal made by script(1)), plain text without any escape sequence through a pipe.
+# terminal made by script(1)), ASCII alone on a terminal outside UTF-8, plain text without any
+# escape sequence through a pipe.
 #   terminal_test.sh NODALYX
 set -u
 nodalyx=$1
@@ -20,5 +21,8 @@ grep -q $'\e' "$work/pipe" && fail "escape sequences in piped output"
 grep -q "^                      -=≡  NODALYX version 1.2  ≡=-$" "$work/pipe" || fail "no plain banner"
 LANG=C "$nodalyx" >"$work/cp437" 2>/dev/null
 LC_ALL=C grep -q -e $'-=\xf0  NODALYX' "$work/cp437" || fail "outside UTF-8 the glyphs are not code page 437 bytes"
+LC_ALL=C script -qec "$nodalyx" /dev/null >"$work/terminal-c" 2>&1
+LC_ALL=C grep -q $'[\x80-\xff]' "$work/terminal-c" && fail "outside UTF-8 a terminal got bytes from 0x80 up"
+grep -q $'\e\\[0;91m-==  \e\\[0;93mNODALYX' "$work/terminal-c" || fail "outside UTF-8 no banner in ASCII"
 
 finish "terminal and pipe"
