@@ -1,6 +1,9 @@
 // Terminal output: the finished console screen shown on the host's terminal or written as
-// plain rows, in the characters the terminal takes.
+// plain rows, and the lines written beside it (a run's diagnostic, the watcher's log) made
+// safe for the terminal they reach.
 #pragma once
+
+#include <string_view>
 
 #include "base/cp437.h"
 #include "console/console.h"
@@ -14,5 +17,17 @@ Charset terminalCharset();
 /// Shows the finished screen: on a console in its colours, elsewhere (a log, a pipe) as plain
 /// text rows.
 void showFinishedScreen(const Console& console);
+
+/// Writes a run's diagnostic and a line end on standard error, as lineText() makes it for what
+/// standard error is (a terminal: terminalCharset(); elsewhere UTF-8).
+void showDiagnostic(const Console& console, std::string_view diagnostic);
+
+/// Which standard stream a line goes to.
+enum class StandardStream { output, error };
+
+/// Writes one line (a line of the watcher's log, a message that echoes the command line) and a
+/// line end, as lineText() makes it for what the stream is (a terminal: terminalCharset();
+/// elsewhere, the journal among them, UTF-8).
+void writeLine(StandardStream stream, std::string_view line);
 
 }  // namespace nodalyx

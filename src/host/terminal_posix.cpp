@@ -1,5 +1,8 @@
+#include <unistd.h>
+
 #include <cstdlib>
 
+#include "base/line_text.h"
 #include "console/render.h"
 #include "host/process.h"
 #include "host/terminal.h"
@@ -35,6 +38,23 @@ Charset terminalCharset() {
 
 void showFinishedScreen(const Console& console) {
     writeStandardOutput(renderFinishedScreen(console, screenOutput()));
+}
+
+void showDiagnostic(const Console& console, std::string_view diagnostic) {
+    (void)console;
+    const Charset charset = ::isatty(STDERR_FILENO) == 1 ? terminalCharset() : Charset::utf8;
+    writeStandardError(lineText(diagnostic, charset) + "\n");
+}
+
+void writeLine(StandardStream stream, std::string_view line) {
+    const int fd = stream == StandardStream::output ? STDOUT_FILENO : STDERR_FILENO;
+    const Charset charset = ::isatty(fd) == 1 ? terminalCharset() : Charset::utf8;
+    std::string text = lineText(line, charset) + "\n";
+    if (stream == StandardStream::output) {
+        writeStandardOutput(text);
+    } else {
+        writeStandardError(text);
+    }
 }
 
 }  // namespace nodalyx

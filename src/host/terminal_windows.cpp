@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/cp437.h"
+#include "base/line_text.h"
 #include "console/render.h"
 #include "host/process.h"
 #include "host/terminal.h"
@@ -63,6 +64,23 @@ void showFinishedScreen(const Console& console) {
                         &region);
     SetConsoleCursorPosition(out, COORD{static_cast<SHORT>(console.cursorColumn() - 1),
                                         static_cast<SHORT>(top + console.cursorRow() - 1)});
+}
+
+void showDiagnostic(const Console& console, std::string_view diagnostic) {
+    (void)console;
+    const Charset charset = isConsole(STD_ERROR_HANDLE) ? terminalCharset() : Charset::utf8;
+    writeStandardError(lineText(diagnostic, charset) + "\n");
+}
+
+void writeLine(StandardStream stream, std::string_view line) {
+    const DWORD handle = stream == StandardStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
+    const std::string text =
+        lineText(line, isConsole(handle) ? terminalCharset() : Charset::utf8) + "\n";
+    if (stream == StandardStream::output) {
+        writeStandardOutput(text);
+    } else {
+        writeStandardError(text);
+    }
 }
 
 }  // namespace nodalyx

@@ -23,9 +23,9 @@ int finish(const Console& console, const Outcome& outcome) {
         showFinishedScreen(console);
     } catch (const std::bad_alloc&) {
     }
-    if (!outcome.diagnostic.empty()) {
-        writeStandardError(outcome.diagnostic);
-        writeStandardError("\n");
+    try {
+        if (!outcome.diagnostic.empty()) showDiagnostic(console, outcome.diagnostic);
+    } catch (const std::bad_alloc&) {
     }
     return outcome.exitStatus;
 }
@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
             writeStandardOutput(versionText());
             return 0;
         case Invocation::Mode::misuse:
-            writeStandardError("nodalyx: " + invocation.misuse + "\n" + usageText());
+            writeLine(StandardStream::error, "nodalyx: " + invocation.misuse);
+            writeStandardError(usageText());
             return Outcome::startUpRefused;
         default:
             break;

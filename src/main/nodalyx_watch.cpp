@@ -13,6 +13,7 @@
 #include "host/process.h"
 #include "host/run_signals.h"
 #include "host/service_manager.h"
+#include "host/terminal.h"
 #include "watch/watch_help.h"
 #include "watch/watch_loop.h"
 #include "watch/watch_options.h"
@@ -33,15 +34,15 @@ int watch(const WatchOptions& options, const std::string& logPath, bool asServic
         try {
             logFile = openLogFile(logPath);
         } catch (const RunError& error) {
-            writeStandardError("nodalyx-watch: " + describe(error) + "\n");
+            writeLine(StandardStream::error, "nodalyx-watch: " + describe(error));
             return 1;
         }
     }
     std::unique_ptr<FileSystem> fs = makeHostFileSystem();
     auto pollEvery = std::chrono::milliseconds(static_cast<long long>(options.pollSeconds * 1000));
     std::unique_ptr<Clock> clock = makeHostClock();
-    WatchOutput output{[](std::string_view line) { writeStandardOutput(std::string(line) + "\n"); },
-                       [](std::string_view line) { writeStandardError(std::string(line) + "\n"); },
+    WatchOutput output{[](std::string_view line) { writeLine(StandardStream::output, line); },
+                       [](std::string_view line) { writeLine(StandardStream::error, line); },
                        [] {
                            std::string failure = notifyServiceReady();
                            if (!failure.empty())
@@ -126,7 +127,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!parsed.options) {
-        writeStandardError("nodalyx-watch: " + parsed.error + "\n" + watchUsage + "\n");
+        writeLine(StandardStream::error, "nodalyx-watch: " + parsed.error);
+        writeStandardError(std::string(watchUsage) + "\n");
         return 2;
     }
     const WatchOptions& options = *parsed.options;

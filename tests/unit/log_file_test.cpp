@@ -36,6 +36,15 @@ TEST(LogFile, ALineLongerThanTheLimitIsStillWritten) {
     EXPECT_EQ(readFile(dir / "watch.log"), "a line longer than the limit\n");
 }
 
+TEST(LogFile, EveryLineStaysOneLineWithoutControls) {
+    TempDir dir;
+    auto log = openLogFile(dir / "watch.log");
+    log->write("nodalyx-watch 1.2 watching /srv/bbs/WHO\n2026-12-22 forged\x1b[2J\x07\x82.CFG");
+    EXPECT_EQ(
+        readFile(dir / "watch.log"),
+        "nodalyx-watch 1.2 watching /srv/bbs/WHO\\x0A2026-12-22 forged\\x1B[2J\\x07\\x82.CFG\n");
+}
+
 TEST(LogFile, AFolderThatIsNotThereIsAnAccessFailure) {
     TempDir dir;
     try {

@@ -194,8 +194,8 @@ TEST(WatchLog, FailuresAreToldByWhatFailedAndClearedOnce) {
                      "rebuild every 60 s; writing the display files",
                      "out: rebuilt 4 nodes in 1.2 ms (start), 2 failed, web status not written",
                      "err: node 2: Unable To Find Or Create File - gone",
-                     "err: node 4: Undefined Error - " + std::string(10, 'x') + " " +
-                         std::string(168, 'x') + "...",
+                     "err: node 4: Undefined Error - " + std::string(10, 'x') + "\\x0A" +
+                         std::string(165, 'x') + "...",
                      "err: web status: not written: error 76 (path not found): writing "
                      "/www/who.json"}));
 
