@@ -1,5 +1,6 @@
 #include "console/render.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -155,10 +156,19 @@ std::string renderPlain(const Console& console, Charset charset) {
     return out;
 }
 
+bool screenDrawnInPlace(const ScreenOutput& output) {
+    return output.terminal && output.term != "dumb";
+}
+
 std::string renderFinishedScreen(const Console& console, const ScreenOutput& output) {
-    if (!output.terminal || output.term == "dumb") return renderPlain(console, output.charset);
+    if (!screenDrawnInPlace(output)) return renderPlain(console, output.charset);
     return renderAnsi(console, output.charset,
                       output.noColor.empty() ? Colours::shown : Colours::none);
+}
+
+LineRoom roomBelowScreen(const Console& console, int rows, int columns) {
+    const int cursorRow = std::min(console.cursorRow(), rows);
+    return {rows - cursorRow, columns, std::min(console.cursorColumn(), columns)};
 }
 
 }  // namespace nodalyx

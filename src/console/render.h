@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/cp437.h"
+#include "base/line_text.h"
 #include "console/console.h"
 
 namespace nodalyx {
@@ -32,9 +33,20 @@ struct ScreenOutput {
     std::string_view noColor;         ///< the value of NO_COLOR, empty when unset
 };
 
+/// Whether the finished screen is drawn in place with ANSI sequences: on a terminal whose TERM
+/// is not "dumb".
+bool screenDrawnInPlace(const ScreenOutput& output);
+
 /// The finished screen as command-line tools show it: on a terminal with ANSI sequences, in
 /// colour unless NO_COLOR is set to anything but the empty text; as plain rows when standard
 /// output is no terminal or TERM is "dumb".
 std::string renderFinishedScreen(const Console& console, const ScreenOutput& output);
+
+/// The room a line written after the finished screen, drawn in place on a terminal of `rows`
+/// by `columns`, has without scrolling it: from the cursor the screen left (or the terminal's
+/// last row or column, where it is smaller) to the row above the last, since the line end
+/// after the line takes the cursor one row down and a line end on the last row scrolls. No
+/// row at all (`rows` 0) when the cursor is on the last row.
+LineRoom roomBelowScreen(const Console& console, int rows, int columns);
 
 }  // namespace nodalyx

@@ -19,7 +19,9 @@ Charset terminalCharset();
 void showFinishedScreen(const Console& console);
 
 /// Writes a run's diagnostic and a line end on standard error, as lineText() makes it for what
-/// standard error is (a terminal: terminalCharset(); elsewhere UTF-8).
+/// standard error is (a terminal: terminalCharset(); elsewhere UTF-8). When standard error is
+/// the terminal that shows `console` drawn in place, the line is cut with a mark to what fits
+/// below the screen without scrolling it (roomBelowScreen), and left out when no row is left.
 void showDiagnostic(const Console& console, std::string_view diagnostic);
 
 /// Which standard stream a line goes to.

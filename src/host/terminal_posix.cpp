@@ -1,6 +1,9 @@
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "base/line_text.h"
 #include "console/render.h"
@@ -30,6 +33,23 @@ ScreenOutput screenOutput() {
     return output;
 }
 
+/// Whether standard output and standard error are one terminal: the same character device.
+bool oneTerminal() {
+    struct stat output {};
+    struct stat error {};
+    return ::isatty(STDOUT_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1 &&
+           ::fstat(STDOUT_FILENO, &output) == 0 && ::fstat(STDERR_FILENO, &error) == 0 &&
+           S_ISCHR(output.st_mode) && S_ISCHR(error.st_mode) && output.st_rdev == error.st_rdev;
+}
+
+/// The rows and columns of the terminal on standard error, when it tells them.
+std::optional<winsize> terminalSize() {
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
+        return std::nullopt;
+    return size;
+}
+
 }  // namespace
 
 Charset terminalCharset() {
@@ -41,9 +61,17 @@ void showFinishedScreen(const Console& console) {
 }
 
 void showDiagnostic(const Console& console, std::string_view diagnostic) {
-    (void)console;
-    const Charset charset = ::isatty(STDERR_FILENO) == 1 ? terminalCharset() : Charset::utf8;
-    writeStandardError(lineText(diagnostic, charset) + "\n");
+    const bool onTerminal = ::isatty(STDERR_FILENO) == 1;
+    const Charset charset = onTerminal ? terminalCharset() : Charset::utf8;
+    std::string line = lineText(diagnostic, charset);
+    std::optional<winsize> size;
+    if (onTerminal && screenDrawnInPlace(screenOutput()) && oneTerminal()) size = terminalSize();
+    if (size) {
+        const LineRoom room = roomBelowScreen(console, size->ws_row, size->ws_col);
+        if (room.rows <= 0) return;
+        line = cutToRoom(line, room, charset == Charset::utf8 ? "\xE2\x80\xA6" : "...", charset);
+    }
+    writeStandardError(line + "\n");
 }
 
 void writeLine(StandardStream stream, std::string_view line) {

@@ -67,9 +67,20 @@ void showFinishedScreen(const Console& console) {
 }
 
 void showDiagnostic(const Console& console, std::string_view diagnostic) {
-    (void)console;
-    const Charset charset = isConsole(STD_ERROR_HANDLE) ? terminalCharset() : Charset::utf8;
-    writeStandardError(lineText(diagnostic, charset) + "\n");
+    const bool onConsole = isConsole(STD_ERROR_HANDLE);
+    const Charset charset = onConsole ? terminalCharset() : Charset::utf8;
+    std::string line = lineText(diagnostic, charset);
+    // A process has one console: standard output and standard error on it are the same one,
+    // and the screen was drawn at the top of its window.
+    CONSOLE_SCREEN_BUFFER_INFO screen{};
+    if (onConsole && isConsole(STD_OUTPUT_HANDLE) &&
+        GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &screen)) {
+        const LineRoom room = roomBelowScreen(
+            console, screen.srWindow.Bottom - screen.srWindow.Top + 1, screen.dwSize.X);
+        if (room.rows <= 0) return;
+        line = cutToRoom(line, room, charset == Charset::utf8 ? "\xE2\x80\xA6" : "...", charset);
+    }
+    writeStandardError(line + "\n");
 }
 
 void writeLine(StandardStream stream, std::string_view line) {

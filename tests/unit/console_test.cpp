@@ -276,6 +276,30 @@ TEST(ConsoleRender, EveryByteOfTheModelShowsAsACharacterTheTerminalTakes) {
     EXPECT_EQ(renderPlain(console, Charset::ascii), "+=+ ec <*?\n");
 }
 
+TEST(ConsoleRender, TheRoomBelowTheScreenEndsAboveTheLastRow) {
+    struct Case {
+        int cursorRow, cursorColumn, rows, columns;
+        LineRoom room;
+    };
+    const Case cases[] = {
+        {23, 1, 24, 80, {1, 80, 1}},     // after a start-up screen on an 80 x 24 terminal
+        {23, 1, 25, 80, {2, 80, 1}},     // the PC's own 25 rows
+        {21, 1, 24, 80, {3, 80, 1}},     // after an error screen
+        {13, 5, 50, 132, {37, 132, 5}},  // a large terminal
+        {24, 1, 24, 80, {0, 80, 1}},     // on the last row a line end scrolls: no room
+        {23, 1, 20, 40, {0, 40, 1}},     // a terminal smaller than the screen
+        {13, 79, 30, 60, {17, 60, 60}},
+    };
+    for (const Case& c : cases) {
+        Console console;
+        console.locate(c.cursorRow, c.cursorColumn);
+        LineRoom room = roomBelowScreen(console, c.rows, c.columns);
+        EXPECT_EQ(room.rows, c.room.rows) << c.cursorRow << " on " << c.rows;
+        EXPECT_EQ(room.columns, c.room.columns) << c.cursorRow << " on " << c.rows;
+        EXPECT_EQ(room.firstColumn, c.room.firstColumn) << c.cursorRow << " on " << c.rows;
+    }
+}
+
 TEST(ConsoleModel, LongTextWrapsAndTheScreenScrolls) {
     Console console;
     console.locate(25, 79);
