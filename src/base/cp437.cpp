@@ -266,6 +266,41 @@ constexpr std::array<std::string_view, 256> glyphs = {
     "\xc2\xa0",
 };
 
+// An ASCII look-alike of each glyph, in rows of sixteen bytes ("\?" is a question mark);
+// printable ASCII is itself.
+constexpr std::string_view asciiLookalikes =
+    " \?\?\?\?\?\?*\?o\?\?\?\?\?*"
+    "><|!\?\?-|^v><L-^v"
+    " !\"#$%&'()*+,-./"
+    "0123456789:;<=>\?"
+    "@ABCDEFGHIJKLMNO"
+    "PQRSTUVWXYZ[\\]^_"
+    "`abcdefghijklmno"
+    "pqrstuvwxyz{|}~\?"
+    "CueaaaaceeeiiiAA"
+    "E\?\?ooouuyOUc\?Y\?f"
+    "aiounNao\?\?\?\?\?!<>"
+    "###|++++++|+++++"
+    "++++-++++++++=++"
+    "+++++++++++#####"
+    "\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?\?"
+    "=\?><\?\?/~\?..\?n2# ";
+static_assert(asciiLookalikes.size() == 256);
+
+constexpr std::array<char, 256> everyByteInOrder() noexcept {
+    std::array<char, 256> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i);
+    return bytes;
+}
+
+/// Every byte as itself, for a view of one.
+constexpr std::array<char, 256> everyByte = everyByteInOrder();
+
+constexpr bool isControl(unsigned char byte) {
+    return byte < 0x20 || byte == 0x7F;
+}
+
 }  // namespace
 
 std::string_view cp437Glyph(unsigned char byte) {
@@ -278,6 +313,22 @@ std::string cp437ToUtf8(std::string_view bytes) {
     for (char c : bytes)
         text += cp437Glyph(static_cast<unsigned char>(c));
     return text;
+}
+
+std::string_view cp437Shown(unsigned char byte, Charset charset) {
+    bool asItIs = false;
+    switch (charset) {
+        case Charset::utf8:
+            return cp437Glyph(byte);
+        case Charset::cp437:
+            asItIs = !isControl(byte);
+            break;
+        case Charset::ascii:
+            asItIs = !isControl(byte) && byte < 0x80;
+            break;
+    }
+    return asItIs ? std::string_view(&everyByte[byte], 1)
+                  : std::string_view(&asciiLookalikes[byte], 1);
 }
 
 }  // namespace nodalyx

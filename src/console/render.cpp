@@ -1,5 +1,6 @@
 #include "console/render.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -57,26 +58,24 @@ constexpr bool isPrintableAscii(char c) {
 }
 
 /// A row's characters from `to` on, into room made beforehand (glyphBytes a character):
-/// printable ASCII as it is, every other byte as its glyph in UTF-8 when `utf8`, else as the
-/// code page 437 byte with control codes shown as blanks. Returns the end of what was written.
-char* writeCharacters(char* to, std::string_view characters, bool utf8) {
+/// printable ASCII as it is, every other byte as `charset` shows it. Returns the end of what
+/// was written.
+char* writeCharacters(char* to, std::string_view characters, Charset charset) {
     for (char c : characters) {
         if (isPrintableAscii(c)) {
             *to++ = c;
-        } else if (utf8) {
-            for (char byte : cp437Glyph(static_cast<unsigned char>(c)))
-                *to++ = byte;
         } else {
-            *to++ = static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+            for (char byte : cp437Shown(static_cast<unsigned char>(c), charset))
+                *to++ = byte;
         }
     }
     return to;
 }
 
-void appendCharacters(std::string& out, std::string_view characters, bool utf8) {
+void appendCharacters(std::string& out, std::string_view characters, Charset charset) {
     const std::size_t start = out.size();
     out.resize(start + characters.size() * glyphBytes);
-    char* end = writeCharacters(out.data() + start, characters, utf8);
+    char* end = writeCharacters(out.data() + start, characters, charset);
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
@@ -107,7 +106,7 @@ int textWidth(const Console& console, int row) {
 
 }  // namespace
 
-std::string renderAnsi(const Console& console, bool utf8, Colours colours) {
+std::string renderAnsi(const Console& console, Charset charset, Colours colours) {
     const bool coloured = colours == Colours::shown;
     std::string out;
     out.reserve(Console::rows * (Console::columns * glyphBytes + 16));
@@ -127,7 +126,7 @@ std::string renderAnsi(const Console& console, bool utf8, Colours colours) {
             appendCharacters(out,
                              characters.substr(static_cast<std::size_t>(column - 1),
                                                static_cast<std::size_t>(end - column)),
-                             utf8);
+                             charset);
             column = end;
         }
     }
@@ -136,7 +135,7 @@ std::string renderAnsi(const Console& console, bool utf8, Colours colours) {
     return out;
 }
 
-std::string renderPlain(const Console& console, bool utf8) {
+std::string renderPlain(const Console& console, Charset charset) {
     std::array<int, Console::rows + 1> widths{};
     int first = 0;
     int last = 0;
@@ -151,16 +150,25 @@ std::string renderPlain(const Console& console, bool utf8) {
     out.reserve(static_cast<std::size_t>(last - first + 1) * (Console::columns * glyphBytes + 1));
     for (int row = first; row <= last; ++row) {
         const std::size_t width = static_cast<std::size_t>(widths[static_cast<std::size_t>(row)]);
-        appendCharacters(out, console.rowText(row).substr(0, width), utf8);
+        appendCharacters(out, console.rowText(row).substr(0, width), charset);
         out += '\n';
     }
     return out;
 }
 
+bool screenDrawnInPlace(const ScreenOutput& output) {
+    return output.terminal && output.term != "dumb";
+}
+
 std::string renderFinishedScreen(const Console& console, const ScreenOutput& output) {
-    if (!output.terminal || output.term == "dumb") return renderPlain(console, output.utf8);
-    return renderAnsi(console, output.utf8,
+    if (!screenDrawnInPlace(output)) return renderPlain(console, output.charset);
+    return renderAnsi(console, output.charset,
                       output.noColor.empty() ? Colours::shown : Colours::none);
+}
+
+LineRoom roomBelowScreen(const Console& console, int rows, int columns) {
+    const int cursorRow = std::min(console.cursorRow(), rows);
+    return {rows - cursorRow, columns, std::min(console.cursorColumn(), columns)};
 }
 
 }  // namespace nodalyx

@@ -9,9 +9,10 @@
 
 namespace nodalyx {
 
-/// A log file: each line appended whole with the host's line end. A line that would take the
-/// file past its limit first moves the file to PATH.1 (replacing an older one) and starts
-/// PATH anew. A line that cannot be written is lost; the watcher goes on.
+/// A log file: each line appended whole, as lineText() makes it for UTF-8, with the host's line
+/// end. A line that would take the file past its limit first moves the file to PATH.1
+/// (replacing an older one) and starts PATH anew. A line that cannot be written is lost; the
+/// watcher goes on.
 class LogFile {
 public:
     virtual ~LogFile() = default;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/line_text.h"
 #include "base/run_error.h"
 #include "host/log_file.h"
 
@@ -22,7 +23,7 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     void write(std::string_view line) override {
-        std::string bytes = std::string(line) + "\n";
+        std::string bytes = lineText(line) + "\n";
         if (size_ > 0 && size_ + bytes.size() > limit_) rollOver();
         if (fd_ < 0) return;
         std::string_view left = bytes;

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "base/line_text.h"
 #include "base/run_error.h"
 #include "host/log_file.h"
 #include "host/oem_text_windows.h"
@@ -18,7 +19,7 @@ public:
         if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
     }
     void write(std::string_view line) override {
-        std::string bytes = std::string(line) + "\r\n";
+        std::string bytes = lineText(line) + "\r\n";
         if (size_ > 0 && size_ + bytes.size() > limit_) rollOver();
         if (h_ == INVALID_HANDLE_VALUE) return;
         DWORD written = 0;

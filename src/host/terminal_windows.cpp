@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/cp437.h"
+#include "base/line_text.h"
 #include "console/render.h"
 #include "host/process.h"
 #include "host/terminal.h"
@@ -20,13 +21,21 @@ std::wstring utf16(std::string_view utf8) {
     return out;
 }
 
+bool isConsole(DWORD handle) {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(handle), &mode) != 0;
+}
+
 }  // namespace
+
+Charset terminalCharset() {
+    return GetConsoleOutputCP() == CP_UTF8 || localeUsesUtf8() ? Charset::utf8 : Charset::cp437;
+}
 
 void showFinishedScreen(const Console& console) {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode = 0;
-    if (!GetConsoleMode(out, &mode)) {
-        writeStandardOutput(renderPlain(console, true));
+    if (!isConsole(STD_OUTPUT_HANDLE)) {
+        writeStandardOutput(renderPlain(console, Charset::utf8));
         return;
     }
     // The console's own cells: the PC text attributes are the console's attributes. NO_COLOR
@@ -55,6 +64,34 @@ void showFinishedScreen(const Console& console) {
                         &region);
     SetConsoleCursorPosition(out, COORD{static_cast<SHORT>(console.cursorColumn() - 1),
                                         static_cast<SHORT>(top + console.cursorRow() - 1)});
+}
+
+void showDiagnostic(const Console& console, std::string_view diagnostic) {
+    const bool onConsole = isConsole(STD_ERROR_HANDLE);
+    const Charset charset = onConsole ? terminalCharset() : Charset::utf8;
+    std::string line = lineText(diagnostic, charset);
+    // A process has one console: standard output and standard error on it are the same one,
+    // and the screen was drawn at the top of its window.
+    CONSOLE_SCREEN_BUFFER_INFO screen{};
+    if (onConsole && isConsole(STD_OUTPUT_HANDLE) &&
+        GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &screen)) {
+        const LineRoom room = roomBelowScreen(
+            console, screen.srWindow.Bottom - screen.srWindow.Top + 1, screen.dwSize.X);
+        if (room.rows <= 0) return;
+        line = cutToRoom(line, room, charset == Charset::utf8 ? "\xE2\x80\xA6" : "...", charset);
+    }
+    writeStandardError(line + "\n");
+}
+
+void writeLine(StandardStream stream, std::string_view line) {
+    const DWORD handle = stream == StandardStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
+    const std::string text =
+        lineText(line, isConsole(handle) ? terminalCharset() : Charset::utf8) + "\n";
+    if (stream == StandardStream::output) {
+        writeStandardOutput(text);
+    } else {
+        writeStandardError(text);
+    }
 }
 
 }  // namespace nodalyx

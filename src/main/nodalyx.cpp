@@ -23,22 +23,23 @@ int finish(const Console& console, const Outcome& outcome) {
         showFinishedScreen(console);
     } catch (const std::bad_alloc&) {
     }
-    if (!outcome.diagnostic.empty()) {
-        writeStandardError(outcome.diagnostic);
-        writeStandardError("\n");
+    try {
+        if (!outcome.diagnostic.empty()) showDiagnostic(console, outcome.diagnostic);
+    } catch (const std::bad_alloc&) {
     }
     return outcome.exitStatus;
 }
 
-/// --print: the colour display on standard output, as UTF-8 only for a terminal that reads it.
+/// --print: the colour display on standard output, byte for byte unless it is a terminal,
+/// which gets it in the characters it takes and with no control but the file's own.
 int printColourDisplay(const Invocation& invocation, FileSystem& fs) {
     Console console;
     Preview preview =
         previewNode(invocation.configPath, commandNodeOf(*invocation.node), fs, console);
     if (preview.outcome.exitStatus != Outcome::written) return finish(console, preview.outcome);
-    bool utf8Terminal = standardOutputIsTerminal() && localeUsesUtf8();
-    writeStandardOutput(utf8Terminal ? colourFileForUtf8Terminal(preview.colourFile)
-                                     : preview.colourFile);
+    writeStandardOutput(standardOutputIsTerminal()
+                            ? colourFileForTerminal(preview.colourFile, terminalCharset())
+                            : preview.colourFile);
     return Outcome::written;
 }
 
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
             writeStandardOutput(versionText());
             return 0;
         case Invocation::Mode::misuse:
-            writeStandardError("nodalyx: " + invocation.misuse + "\n" + usageText());
+            writeLine(StandardStream::error, "nodalyx: " + invocation.misuse);
+            writeStandardError(usageText());
             return Outcome::startUpRefused;
         default:
             break;

@@ -14,6 +14,7 @@
 #include "host/process.h"
 #include "host/run_signals.h"
 #include "host/service_manager.h"
+#include "host/terminal.h"
 #include "watch/own_files.h"
 #include "watch/watch_help.h"
 #include "watch/watch_log.h"
@@ -51,8 +52,8 @@ int watch(WatchOptions options, const std::string& logPath, bool asService) {
     // begins with; each stream is asked on its own.
     JournalStreams standard{standardOutputIsJournal(), standardErrorIsJournal()};
     auto tellFailure = [&](const std::string& text) {
-        writeStandardError(formLine(LineKind::failure, "nodalyx-watch: " + text, standard, "") +
-                           "\n");
+        writeLine(StandardStream::error,
+                  formLine(LineKind::failure, "nodalyx-watch: " + text, standard, ""));
     };
     std::unique_ptr<FileSystem> fs = makeHostFileSystem();
     std::unique_ptr<FileIdentifier> identifier = makeHostFileIdentifier();
@@ -68,8 +69,8 @@ int watch(WatchOptions options, const std::string& logPath, bool asService) {
     }
     auto pollEvery = std::chrono::milliseconds(static_cast<long long>(options.pollSeconds * 1000));
     std::unique_ptr<Clock> clock = makeHostClock();
-    WatchOutput output{[](std::string_view line) { writeStandardOutput(std::string(line) + "\n"); },
-                       [](std::string_view line) { writeStandardError(std::string(line) + "\n"); },
+    WatchOutput output{[](std::string_view line) { writeLine(StandardStream::output, line); },
+                       [](std::string_view line) { writeLine(StandardStream::error, line); },
                        [&] {
                            std::string failure = notifyServiceReady();
                            if (!failure.empty()) tellFailure(failure);
@@ -81,7 +82,7 @@ int watch(WatchOptions options, const std::string& logPath, bool asService) {
         // lines while the file is one of the board's files.
         output.log = [&](std::string_view line) {
             if (logHeld) {
-                writeStandardError(std::string(line) + "\n");
+                writeLine(StandardStream::error, line);
             } else {
                 logFile->write(line);
             }
@@ -186,7 +187,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!parsed.options) {
-        writeStandardError("nodalyx-watch: " + parsed.error + "\n" + watchUsage + "\n");
+        writeLine(StandardStream::error, "nodalyx-watch: " + parsed.error);
+        writeStandardError(std::string(watchUsage) + "\n");
         return 2;
     }
     const WatchOptions& options = *parsed.options;

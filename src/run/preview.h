@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/cp437.h"
 #include "base/file_system.h"
 #include "console/console.h"
 #include "run/run.h"
@@ -21,8 +22,11 @@ struct Preview {
 /// in memory. The screens go to `console` as in a run.
 Preview previewNode(std::string_view configPath, float node, FileSystem& fs, Console& console);
 
-/// The colour display file for a terminal whose locale is UTF-8: each code page 437 character
-/// from 0x80 up as its glyph in UTF-8; the control bytes (ESC, CR, LF) and ASCII as they are.
-std::string colourFileForUtf8Terminal(std::string_view bytes);
+/// The colour display file for a terminal that takes `charset`, with nothing in it that the
+/// terminal would take as a control but the file's own line ends and colours: CR LF and every
+/// complete colour sequence (ESC "[", digits and semicolons, "m") pass as they are; every other
+/// byte, a control among them (0x10, 0x0C, 0x03 too, a lone CR or LF, an ESC that begins no
+/// colour sequence), shows as cp437Shown() gives it.
+std::string colourFileForTerminal(std::string_view bytes, Charset charset);
 
 }  // namespace nodalyx

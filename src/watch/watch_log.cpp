@@ -4,6 +4,7 @@
 #include <charconv>
 #include <utility>
 
+#include "base/line_text.h"
 #include "base/version.h"
 
 namespace nodalyx {
@@ -27,20 +28,11 @@ std::string decimal(double value, int fractionDigits) {
     return std::string(digits, end);
 }
 
-/// A diagnostic made fit for one log line: control characters (which could start a line of
-/// their own) become blanks, and a long text is cut with a mark.
+/// A diagnostic made fit for one log line: as lineText() makes it (no byte can start a line of
+/// its own or a sequence), and a long text cut with a mark, so a huge text makes no huge line.
 std::string logText(std::string_view text) {
-    constexpr std::string_view mark = "...";
-    std::string out(text.substr(0, WatchLog::longestText + 1));
-    for (char& c : out) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    }
-    if (out.size() <= WatchLog::longestText) return out;
-    std::size_t keep = WatchLog::longestText - mark.size();
-    // Not in the middle of a UTF-8 sequence.
-    while (keep > 0 && (static_cast<unsigned char>(out[keep]) & 0xC0) == 0x80)
-        --keep;
-    return out.substr(0, keep) + std::string(mark);
+    return cutToRoom(lineText(text), {1, static_cast<int>(WatchLog::longestText), 1}, "...",
+                     Charset::utf8);
 }
 
 std::string_view trimmed(std::string_view text) {

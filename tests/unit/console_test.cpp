@@ -167,20 +167,20 @@ TEST(ConsoleScreens, ErrorTrapChoosesTheScreenByCode) {
 TEST(ConsoleRender, PlainTextKeepsOnlyTheRowsThatSaySomething) {
     Console console;
     showMessageBox(console, configurationFileNotFoundScreen());
-    std::string plain = renderPlain(console, true);
+    std::string plain = renderPlain(console, Charset::utf8);
     EXPECT_EQ(plain.substr(0, plain.find('\n')),
               "                      -=≡  NODALYX version 1.2  ≡=-");
     EXPECT_EQ(plain.substr(plain.rfind('\n', plain.size() - 2) + 1),
               "              NODALYX <Full Path To Config File> <Nodenumber>\n");
     EXPECT_NE(plain.find("\n\n                       Make sure"), std::string::npos);  // row 14
-    std::string raw = renderPlain(console, false);
+    std::string raw = renderPlain(console, Charset::cp437);
     EXPECT_NE(raw.find("-=\xF0  NODALYX"), std::string::npos);
 }
 
 TEST(ConsoleRender, AnsiDrawsColoursAndRestoresTheTerminal) {
     Console console;
     showTitleBanner(console);
-    std::string ansi = renderAnsi(console, true);
+    std::string ansi = renderAnsi(console, Charset::utf8);
     EXPECT_EQ(ansi.substr(0, 11), "\x1b[0m\x1b[2J\x1b[H");
     EXPECT_NE(
         ansi.find("\x1b[6;1H\x1b[0;37m                      \x1b[0;91m-=≡  \x1b[0;93mNODALYX"),
@@ -196,21 +196,21 @@ TEST(ConsoleRender, NoColorAndDumbTerminalsAsCommandLineToolsHaveThem) {
         ScreenOutput output;
         std::string expected;
     };
-    const std::string ansi = renderAnsi(console, true);
-    const std::string plain = renderPlain(console, true);
+    const std::string ansi = renderAnsi(console, Charset::utf8);
+    const std::string plain = renderPlain(console, Charset::utf8);
     const Case cases[] = {
-        {{true, true, "xterm", ""}, ansi},
-        {{false, true, "xterm", "1"}, plain},  // no terminal: plain rows whatever else is set
-        {{true, true, "dumb", ""}, plain},
-        {{true, true, "dumb", "1"}, plain},
-        {{true, false, "dumb", ""}, renderPlain(console, false)},
+        {{true, Charset::utf8, "xterm", ""}, ansi},
+        {{false, Charset::utf8, "xterm", "1"}, plain},  // no terminal: plain rows whatever is set
+        {{true, Charset::utf8, "dumb", ""}, plain},
+        {{true, Charset::utf8, "dumb", "1"}, plain},
+        {{true, Charset::ascii, "dumb", ""}, renderPlain(console, Charset::ascii)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(renderFinishedScreen(console, c.output), c.expected)
             << c.output.terminal << " TERM=" << c.output.term << " NO_COLOR=" << c.output.noColor;
     }
     // NO_COLOR: the same rows in the same places, only without any colour sequence.
-    std::string uncoloured = renderFinishedScreen(console, {true, true, "xterm", "1"});
+    std::string uncoloured = renderFinishedScreen(console, {true, Charset::utf8, "xterm", "1"});
     EXPECT_EQ(uncoloured.find("\x1b[0"), std::string::npos) << "a colour sequence is left";
     std::string stripped;
     for (std::size_t i = 0; i < ansi.size();) {
@@ -224,6 +224,80 @@ TEST(ConsoleRender, NoColorAndDumbTerminalsAsCommandLineToolsHaveThem) {
     }
     EXPECT_EQ(uncoloured, stripped);
     EXPECT_NE(uncoloured.find("\x1b[6;1H"), std::string::npos) << "cursor positioning kept";
+}
+
+/// The renderer's output without its own sequences (cursor positions, colours, the clear).
+std::string withoutRendererSequences(std::string_view out) {
+    std::string text;
+    for (std::size_t i = 0; i < out.size();) {
+        if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
+            std::size_t end = out.find_first_not_of("0123456789;", i + 2);
+            if (end != std::string_view::npos &&
+                std::string_view("HJm").find(out[end]) != std::string_view::npos) {
+                i = end + 1;
+                continue;
+            }
+        }
+        text += out[i++];
+    }
+    return text;
+}
+
+TEST(ConsoleRender, EveryByteOfTheModelShowsAsACharacterTheTerminalTakes) {
+    Console console;
+    console.locate(2, 1);
+    std::string everyByte;
+    for (int b = 1; b < 256; ++b)
+        everyByte += static_cast<char>(b);
+    console.printText(everyByte);
+    for (Charset charset : {Charset::utf8, Charset::cp437, Charset::ascii}) {
+        for (bool ansi : {true, false}) {
+            std::string shown = ansi ? withoutRendererSequences(renderAnsi(console, charset))
+                                     : renderPlain(console, charset);
+            SCOPED_TRACE(testing::Message() << static_cast<int>(charset) << " ansi " << ansi);
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                auto byte = static_cast<unsigned char>(shown[i]);
+                if (byte == '\n' && !ansi) continue;  // the plain rows' own line ends
+                EXPECT_FALSE(byte < 0x20 || byte == 0x7F) << "control " << int(byte) << " at " << i;
+                if (charset == Charset::ascii) {
+                    EXPECT_LT(byte, 0x80) << "at " << i;
+                }
+                if (charset == Charset::utf8 && byte == 0xC2 && i + 1 < shown.size()) {
+                    EXPECT_GE(static_cast<unsigned char>(shown[i + 1]), 0xA0) << "C1 at " << i;
+                }
+            }
+        }
+    }
+    // What each shows of a frame, an accented letter and a control byte.
+    console.clearScreen();
+    console.printText("\xC9\xCD\xBB \x82\x9B \x1B\x07\x7F");
+    EXPECT_EQ(renderPlain(console, Charset::utf8), "╔═╗ é¢ ←•⌂\n");
+    EXPECT_EQ(renderPlain(console, Charset::cp437), "\xC9\xCD\xBB \x82\x9B <*?\n");
+    EXPECT_EQ(renderPlain(console, Charset::ascii), "+=+ ec <*?\n");
+}
+
+TEST(ConsoleRender, TheRoomBelowTheScreenEndsAboveTheLastRow) {
+    struct Case {
+        int cursorRow, cursorColumn, rows, columns;
+        LineRoom room;
+    };
+    const Case cases[] = {
+        {23, 1, 24, 80, {1, 80, 1}},     // after a start-up screen on an 80 x 24 terminal
+        {23, 1, 25, 80, {2, 80, 1}},     // the PC's own 25 rows
+        {21, 1, 24, 80, {3, 80, 1}},     // after an error screen
+        {13, 5, 50, 132, {37, 132, 5}},  // a large terminal
+        {24, 1, 24, 80, {0, 80, 1}},     // on the last row a line end scrolls: no room
+        {23, 1, 20, 40, {0, 40, 1}},     // a terminal smaller than the screen
+        {13, 79, 30, 60, {17, 60, 60}},
+    };
+    for (const Case& c : cases) {
+        Console console;
+        console.locate(c.cursorRow, c.cursorColumn);
+        LineRoom room = roomBelowScreen(console, c.rows, c.columns);
+        EXPECT_EQ(room.rows, c.room.rows) << c.cursorRow << " on " << c.rows;
+        EXPECT_EQ(room.columns, c.room.columns) << c.cursorRow << " on " << c.rows;
+        EXPECT_EQ(room.firstColumn, c.room.firstColumn) << c.cursorRow << " on " << c.rows;
+    }
 }
 
 TEST(ConsoleModel, LongTextWrapsAndTheScreenScrolls) {

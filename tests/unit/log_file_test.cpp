@@ -65,6 +65,15 @@ TEST(LogFile, ReopenedAfterBeingMovedAwayItWritesANewFile) {
     EXPECT_EQ(readFile(dir / "watch.log.00"), "0123456789\nkept\n");
 }
 
+TEST(LogFile, EveryLineStaysOneLineWithoutControls) {
+    TempDir dir;
+    auto log = openLogFile(dir / "watch.log");
+    log->write("nodalyx-watch 1.2 watching /srv/bbs/WHO\n2026-12-22 forged\x1b[2J\x07\x82.CFG");
+    EXPECT_EQ(
+        readFile(dir / "watch.log"),
+        "nodalyx-watch 1.2 watching /srv/bbs/WHO\\x0A2026-12-22 forged\\x1B[2J\\x07\\x82.CFG\n");
+}
+
 TEST(LogFile, AFolderThatIsNotThereIsAnAccessFailure) {
     TempDir dir;
     try {

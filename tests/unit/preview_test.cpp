@@ -68,9 +68,36 @@ TEST(Preview, FailuresShowTheRunsScreen) {
     }
 }
 
-TEST(Preview, Utf8TerminalsGetGlyphsAndTheControlBytesAsTheyAre) {
-    EXPECT_EQ(colourFileForUtf8Terminal("\x1b[0;34m\xC9\xCD\xBB\r\n-=\xF0 x\x1b[0m"),
-              "\x1b[0;34m╔═╗\r\n-=≡ x\x1b[0m");
+TEST(Preview, ATerminalGetsNoControlButTheFilesLineEndsAndColours) {
+    struct Case {
+        std::string_view file;
+        std::string_view utf8;
+        std::string_view ascii;
+    };
+    const Case cases[] = {
+        // The file's own colours, line ends and frames; the bytes that begin and end it.
+        {"\x1b[0;1m\x10\x0c\x03\r\n", "\x1b[0;1m►♀♥\r\n", "\x1b[0;1m>??\r\n"},
+        {"\x1b[0;34m\xC9\xCD\xBB\r\n-=\xF0 x\x10\x1b[0m\r\n", "\x1b[0;34m╔═╗\r\n-=≡ x►\x1b[0m\r\n",
+         "\x1b[0;34m+=+\r\n-== x>\x1b[0m\r\n"},
+        {"\x1b[m\x1b[1;;40m", "\x1b[m\x1b[1;;40m", "\x1b[m\x1b[1;;40m"},
+        // A caller's name with C1 controls: a screen clear and a device-status query.
+        {"\x9b"
+         "2J\x9b"
+         "6n M\x81ller",
+         "¢2J¢6n Müller", "c2Jc6n Muller"},
+        // An ESC from a setting that begins no colour sequence, and one cut short.
+        {"\x1b[2J\x1b]0;t\x07\x1b[0;3", "←[2J←]0;t•←[0;3", "<[2J<]0;t*<[0;3"},
+        {"\x1b[0;34", "←[0;34", "<[0;34"},
+        // A lone CR or LF, DEL and NUL.
+        {std::string_view("a\rb\nc\x7f\x00", 7), "a♪b◙c⌂ ", "a?b?c? "},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(colourFileForTerminal(c.file, Charset::utf8), c.utf8);
+        EXPECT_EQ(colourFileForTerminal(c.file, Charset::ascii), c.ascii);
+    }
+    // A console that shows code page 437 gets its bytes, with the controls among them shown.
+    EXPECT_EQ(colourFileForTerminal("\xC9\x82\x9b\x1b[1m\x1b\x07", Charset::cp437),
+              "\xC9\x82\x9b\x1b[1m<*");
 }
 
 }  // namespace

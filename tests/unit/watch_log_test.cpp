@@ -256,8 +256,8 @@ TEST(WatchLog, FailuresAreToldByWhatFailedAndClearedOnce) {
                      "rebuild every 60 s; writing the display files",
                      "out: <6>rebuilt 4 nodes in 1.2 ms (start), 2 failed, web status not written",
                      "err: <3>node 2: Unable To Find Or Create File - gone",
-                     "err: <3>node 4: Undefined Error - " + std::string(10, 'x') + " " +
-                         std::string(168, 'x') + "...",
+                     "err: <3>node 4: Undefined Error - " + std::string(10, 'x') + "\\x0A" +
+                         std::string(165, 'x') + "...",
                      "err: <3>web status: not written: error 76 (path not found): writing "
                      "/www/who.json"}));
 
