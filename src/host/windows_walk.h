@@ -6,13 +6,22 @@
 // then reads or writes. The system calls are behind PathHandles, so that the walk is tested on
 // any host.
 //
-// Why names are opened relative to held handles rather than by full path texts: a held handle
-// keeps naming the folder it was opened on, whatever is renamed or swapped meanwhile, so the
-// handles can share deleting as every other open does, and the BBS may rename or remove its
-// folders while a run holds them. A full path text would be walked by the system once more,
-// name by name, after the check; holding every folder without sharing deleting would stop
-// renames of the folders held, but a held folder that is empty could still be made a junction
-// in place, and the path text would then lead through it.
+// Why names are opened relative to held handles (NtCreateFile with RootDirectory) rather than
+// by full path texts while every folder is held: a handle keeps naming the object it was opened
+// on, whatever is renamed or swapped meanwhile, whereas a full path text is walked by the
+// system once more, name by name, after the check. Holding the folders stops renames of them,
+// but an empty held folder could still be made a junction in place by its owner, and the text
+// would then lead through it; a relative open starts in the folder its handle holds, never at
+// the folder's name.
+//
+// The folders and the links on the way are still held without FILE_SHARE_DELETE, and this is
+// where a run departs from sharing deleting: on a network share the redirector sends a relative
+// open to the server as the folder's path text and the name, so there it is the share mode of
+// the folders held that keeps their names from changing. While a run holds them, for the
+// milliseconds it reads or writes the files below, the BBS cannot rename or remove those
+// folders (its attempt is a sharing violation). The files read or written, and a link in a
+// file's own place (whose name is never used again once its target was read from its handle),
+// share deleting as the BBS's nodes expect.
 #pragma once
 
 #include <cstdint>
@@ -49,7 +58,8 @@ struct HandleFacts {
     }
 };
 
-/// The system calls of the walk. Every open shares reading, writing and deleting.
+/// The system calls of the walk. What is opened for passing is held sharing reading and writing;
+/// everything else shares deleting too.
 class PathHandles {
 public:
     virtual ~PathHandles() = default;
