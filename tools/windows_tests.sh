@@ -92,15 +92,29 @@ windows_only_cases() {
     on_board "$dir/spawn_exact.exe" 3 "$exe" 'D:\SF\WHO.CFG' 2 >/dev/null 2>&1 || status=$?
     [ "$status" = 0 ] || fail "spaces after the node number gave status $status"
 
-    # A folder on the way that is a link owned by this user is followed. (Wine shows the host's
-    # links to folders as reparse points, but links to files as plain files, and gives every
-    # file this user's owner, so a link that is refused cannot be made here.)
+    # A display folder that is a host link is written where it leads. Wine opens what a host
+    # link leads to even when the link itself is asked for, so no handle shows a reparse point;
+    # it makes none either (CreateSymbolicLinkW makes nothing, FSCTL_SET_REPARSE_POINT is not
+    # supported) and gives every file this user's owner. The link rule itself is therefore not
+    # seen here: the unit tests walk links on volumes kept in memory.
     mv "$board/D/SF/DISPLAY" "$work/display-$arch"
     ln -s "$work/display-$arch" "$board/D/SF/DISPLAY"
     status=0
     on_board "$exe" 'D:\SF\WHO.CFG' 3 >/dev/null 2>"$work/err" || status=$?
     [ "$status" = 0 ] && [ -f "$work/display-$arch/sfnod3.bbs" ] && [ -L "$board/D/SF/DISPLAY" ] ||
         fail "a display folder that is a trusted link was not followed: $(cat "$work/err")"
+
+    # A configuration file named by its short 8.3 name is found and read: names are the
+    # system's to match, one at a time in the folder held.
+    cp "$board/D/SF/WHO.CFG" "$board/D/SF/WHO-IS-ONLINE.CFG"
+    local short
+    short=$(on_board "$dir/short_name.exe" 'D:\SF\WHO-IS-ONLINE.CFG' | tr -d '\r')
+    [[ "$short" == *'~'* ]] || fail "no short name for WHO-IS-ONLINE.CFG: $short"
+    rm -f "$board/D/SF/DISPLAY/sfnod3.bbs"
+    status=0
+    on_board "$exe" "$short" 3 >/dev/null 2>"$work/err" || status=$?
+    [ "$status" = 0 ] && [ -f "$board/D/SF/DISPLAY/sfnod3.bbs" ] ||
+        fail "the configuration named by its short name $short: status $status: $(cat "$work/err")"
 
     # A configuration file with the hidden attribute is not found.
     cp "$board/D/SF/WHO.CFG" "$board/D/SF/HIDDEN.CFG"

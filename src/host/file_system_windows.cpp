@@ -5,86 +5,15 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/run_error.h"
-#include "host/oem_text_windows.h"
-#include "host/reparse_points_windows.h"
+#include "host/host_errors_windows.h"
 
 namespace nodalyx {
 
 namespace {
-
-/// Paths in configuration files are in the OEM code page, as DOS wrote them.
-std::wstring wide(std::string_view text) {
-    return wideFromOem(text);
-}
-
-std::string reasonOf(DWORD error) {
-    char* text = nullptr;
-    DWORD n = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string reason = n > 0 ? std::string(text, n) : "system error " + std::to_string(error);
-    LocalFree(text);
-    while (!reason.empty() &&
-           (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) {
-        reason.pop_back();
-    }
-    return reason;
-}
-
-int codeForError(DWORD error) {
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-            return errc::fileNotFound;
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_DRIVE:
-        case ERROR_BAD_NETPATH:
-        case ERROR_INVALID_NAME:
-        case ERROR_DIRECTORY:
-            return errc::pathNotFound;
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
-            return errc::permissionDenied;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            return errc::diskFull;
-        case ERROR_TOO_MANY_OPEN_FILES:
-            return errc::tooManyFiles;
-        default:
-            return errc::pathFileAccessError;
-    }
-}
-
-[[noreturn]] void fail(DWORD error, std::string_view what, std::string_view path) {
-    throw RunError(codeForError(error),
-                   std::string(what) + " " + std::string(path) + ": " + reasonOf(error));
-}
-
-constexpr DWORD shareEverything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-/// Owns a file handle and closes it.
-class Handle {
-public:
-    explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() {
-        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
-    }
-    HANDLE get() const { return h_; }
-
-private:
-    HANDLE h_;
-};
-
-HANDLE openShared(std::string_view path, DWORD access, DWORD disposition, std::string_view what) {
-    HANDLE h = CreateFileW(wide(path).c_str(), access, shareEverything, nullptr, disposition,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) fail(GetLastError(), what, path);
-    return h;
-}
 
 /// Reads `out.size()` bytes at `offset`; returns how many there were before the end.
 std::size_t readAt(HANDLE h, std::uint64_t offset, char* out, std::size_t size,
@@ -121,7 +50,7 @@ public:
     std::string_view hostPath() const override { return path_; }
 
 private:
-    Handle h_;
+    OwnedHandle h_;
     std::string path_;
     std::uint64_t offset_ = 0;
 };
@@ -136,16 +65,9 @@ public:
     }
 
 private:
-    Handle h_;
+    OwnedHandle h_;
     std::string path_;
 };
-
-std::string directoryOf(std::string_view path) {
-    std::size_t cut = path.find_last_of("\\/");
-    if (cut == std::string_view::npos)
-        return path.size() >= 2 && path[1] == ':' ? std::string(path.substr(0, 2)) : "";
-    return std::string(path.substr(0, cut + 1));
-}
 
 void writeAll(HANDLE h, const std::string& bytes, std::string_view path) {
     std::size_t done = 0;
@@ -159,109 +81,203 @@ void writeAll(HANDLE h, const std::string& bytes, std::string_view path) {
     }
 }
 
-/// A file being replaced: the temporary file beside it holding its new contents.
-struct Replacement {
-    const FileContents* file;
-    std::wstring temporary;
+/// The temporary file beside a file being replaced, open: removed when dropped, unless it
+/// was put in place.
+class Temporary {
+public:
+    explicit Temporary(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+    Temporary(Temporary&& other) noexcept : h_(std::exchange(other.h_, INVALID_HANDLE_VALUE)) {}
+    Temporary& operator=(Temporary&& other) noexcept {
+        std::swap(h_, other.h_);
+        return *this;
+    }
+    ~Temporary() {
+        if (h_ == INVALID_HANDLE_VALUE) return;
+        FILE_DISPOSITION_INFO gone{TRUE};
+        SetFileInformationByHandle(h_, FileDispositionInfo, &gone, sizeof gone);
+        CloseHandle(h_);
+    }
+    HANDLE get() const { return h_; }
+    /// It is in place now: it stays.
+    void keep() {
+        CloseHandle(h_);
+        h_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE h_;
 };
 
-/// Refuses what a rewrite in place would refuse too: a directory, a read-only file.
-void checkTarget(const FileContents& file) {
-    DWORD attributes = GetFileAttributesW(wide(file.path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return;
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        throw RunError(errc::pathFileAccessError,
-                       "writing " + file.path + ": a directory has the file's name");
-    }
-    if (attributes & FILE_ATTRIBUTE_READONLY) {
-        throw RunError(errc::pathFileAccessError,
-                       "writing " + file.path + ": the file is read-only");
-    }
-}
+/// A file being replaced: the walk that reached it, its handles held until the new file is in
+/// place; the file that was there as judged; the temporary file beside it.
+struct Replacement {
+    const FileContents* file = nullptr;
+    Walked walked;
+    std::wstring name;  ///< the name the new file takes in the folder
+    bool existed = false;
+    HandleFacts judged;  ///< the file that was there
+    Temporary temporary;
+};
 
-std::wstring writeTemporary(const FileContents& file) {
-    static unsigned counter = 0;
-    std::string name = directoryOf(file.path) + ".nodalyx-" +
-                       std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
-    Handle h(openShared(name, GENERIC_WRITE, CREATE_NEW, "writing"));
-    writeAll(h.get(), file.bytes, file.path);
-    return wide(name);
-}
-
-/// When another program holds the target open so that it cannot be replaced, the BBS's own
-/// way is taken: the file is rewritten in place, shared.
-void rewriteInPlace(const FileContents& file) {
-    Handle h(openShared(file.path, GENERIC_WRITE, OPEN_EXISTING, "writing"));
-    writeAll(h.get(), file.bytes, file.path);
-    if (!SetEndOfFile(h.get())) fail(GetLastError(), "writing", file.path);
-}
-
-void putInPlace(Replacement& r) {
-    if (MoveFileExW(r.temporary.c_str(), wide(r.file->path).c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        r.temporary.clear();
-        return;
+/// The name a file has in its folder, as the system keeps it: the long name in its own case,
+/// whatever spelling found it. Empty when it cannot be read.
+std::wstring ownNameOf(HANDLE h) {
+    std::vector<unsigned char> buffer(sizeof(FILE_NAME_INFO) + 32768 * sizeof(wchar_t));
+    if (!GetFileInformationByHandleEx(h, FileNameInfo, buffer.data(),
+                                      static_cast<DWORD>(buffer.size()))) {
+        return {};
     }
-    DWORD error = GetLastError();
-    if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)
-        fail(error, "replacing", r.file->path);
-    rewriteInPlace(*r.file);
+    const auto* info = reinterpret_cast<const FILE_NAME_INFO*>(buffer.data());
+    std::wstring_view path(info->FileName, info->FileNameLength / sizeof(wchar_t));
+    std::size_t cut = path.find_last_of(L'\\');
+    return std::wstring(cut == std::wstring_view::npos ? path : path.substr(cut + 1));
 }
 
 }  // namespace
 
 bool WindowsFileSystem::findOrdinaryFile(std::string_view path, std::string* whyNot) {
-    DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    auto notFound = [&](std::string reason) {
+        if (whyNot != nullptr) *whyNot = std::move(reason);
+        return false;
+    };
+    Walked found;
+    try {
+        found = walk_.walk(path, OpenFor::looking, "looking for");
+    } catch (const RunError& error) {
+        // A refused link: the file is there to be opened, and the open says why it cannot be.
+        if (error.code() == errc::permissionDenied) return true;
+        return notFound(std::string(error.detail()));
+    }
     std::string why;
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        why = reasonOf(GetLastError());
-    } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    DWORD listed = 0;
+    if (!found.exists()) {
+        why = reasonOf(ERROR_FILE_NOT_FOUND);
+    } else if (found.facts.folder) {
         why = "a directory";
-    } else if (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) {
+    } else if (found.facts.hidden || found.facts.system ||
+               (listedAttributes(handleOf(found.folder), found.name, listed) &&
+                (listed & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0)) {
+        // The search for a file is a directory search on DOS: what its listing hides, the
+        // search does not find either.
         why = "a hidden or system file";
     } else {
         return true;
     }
-    if (whyNot != nullptr) *whyNot = "looking for " + std::string(path) + ": " + why;
-    return false;
+    return notFound("looking for " + std::string(path) + ": " + why);
+}
+
+HANDLE WindowsFileSystem::openForReading(std::string_view path, bool createMissing) {
+    for (int attempt = 0;; ++attempt) {
+        Walked found = walk_.walk(path, OpenFor::reading, "opening");
+        if (found.exists()) {
+            // Only a link, or a path that is a start alone, leads to a folder here: a name
+            // opened for reading is never one.
+            if (found.facts.folder) refuse(errc::pathFileAccessError, "opening", path, "a folder");
+            return handleOf(found.takeObject());
+        }
+        if (!createMissing || found.folder == 0) fail(ERROR_FILE_NOT_FOUND, "opening", path);
+        DWORD error = 0;
+        HANDLE h = openInFolder(handleOf(found.folder), found.name, GENERIC_READ, shareEverything,
+                                FILE_CREATE, FILE_NON_DIRECTORY_FILE, error);
+        if (h != INVALID_HANDLE_VALUE) return h;
+        // Made by another program meanwhile: what is there now is opened as any file is.
+        if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && attempt == 0) {
+            continue;
+        }
+        fail(error, "opening", path);
+    }
 }
 
 std::unique_ptr<TextFile> WindowsFileSystem::openTextFile(std::string_view path) {
-    checkReparsePoints(path, "opening");
-    HANDLE h = openShared(path, GENERIC_READ, OPEN_EXISTING, "opening");
-    return std::make_unique<WindowsTextFile>(h, std::string(path));
+    return std::make_unique<WindowsTextFile>(openForReading(path, false), std::string(path));
 }
 
 std::unique_ptr<RecordFile> WindowsFileSystem::openRecordFile(std::string_view path) {
-    checkReparsePoints(path, "opening");
-    HANDLE h = openShared(path, GENERIC_READ, OPEN_ALWAYS, "opening");
-    return std::make_unique<WindowsRecordFile>(h, std::string(path));
+    return std::make_unique<WindowsRecordFile>(openForReading(path, true), std::string(path));
 }
 
-void WindowsFileSystem::replaceFiles(std::span<const FileContents> given) {
-    // A trusted link in place of a file is replaced where it leads.
-    std::vector<FileContents> files;
-    for (const FileContents& file : given) {
-        checkReparsePoints(file.path, "writing");
-        files.push_back({whereLinkLeads(file.path), file.bytes});
+namespace {
+
+/// Finds the file to replace by the link rule and judges it by its handle (a trusted link in
+/// place of the file leads to the folder and name where it is replaced); then writes the new
+/// contents to a temporary file in that same folder, by the folder's handle.
+Replacement prepare(WindowsWalk& walk, const FileContents& file) {
+    Replacement r;
+    r.file = &file;
+    r.walked = walk.walk(file.path, OpenFor::looking, "writing");
+    Walked& w = r.walked;
+    auto refused = [&](const char* reason) {
+        refuse(errc::pathFileAccessError, "writing", file.path, reason);
+    };
+    if (w.folder == 0) refused("not a file");
+    r.name = w.name;
+    if (w.exists()) {
+        if (w.facts.folder) refused("a directory has the file's name");
+        if (w.facts.readOnly) refused("the file is read-only");
+        r.existed = true;
+        r.judged = w.facts;
+        std::wstring own = ownNameOf(handleOf(w.object));
+        if (!own.empty()) r.name = std::move(own);
+        // The system replaces no file that is open, this program's own handle included.
+        CloseHandle(handleOf(w.takeObject()));
     }
+    static unsigned counter = 0;
+    std::string name =
+        ".nodalyx-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    DWORD error = 0;
+    r.temporary = Temporary(openInFolder(handleOf(w.folder), std::wstring(name.begin(), name.end()),
+                                         GENERIC_WRITE | DELETE, shareEverything, FILE_CREATE,
+                                         FILE_NON_DIRECTORY_FILE, error));
+    if (r.temporary.get() == INVALID_HANDLE_VALUE) fail(error, "writing", file.path);
+    writeAll(r.temporary.get(), file.bytes, file.path);
+    return r;
+}
+
+/// When another program holds the file open so that it cannot be replaced, the BBS's own way
+/// is taken: the file is rewritten in place, shared; but only while it is the file judged.
+void rewriteInPlace(PathHandles& handles, const Replacement& r) {
+    const std::string& path = r.file->path;
+    DWORD error = 0;
+    OwnedHandle h(openInFolder(handleOf(r.walked.folder), r.name,
+                               GENERIC_WRITE | FILE_READ_ATTRIBUTES, shareEverything, FILE_OPEN,
+                               FILE_OPEN_REPARSE_POINT | FILE_NON_DIRECTORY_FILE, error));
+    if (h.get() == INVALID_HANDLE_VALUE) fail(error, "writing", path);
+    HandleFacts now;
+    if (std::uint32_t failure = handles.factsOf(reinterpret_cast<HandleId>(h.get()), now)) {
+        fail(failure, "writing", path);
+    }
+    if (now.link || !now.sameFile(r.judged)) {
+        refuse(errc::permissionDenied, "writing", path,
+               "another file took the place of the one checked");
+    }
+    writeAll(h.get(), r.file->bytes, path);
+    if (!SetEndOfFile(h.get())) fail(GetLastError(), "writing", path);
+}
+
+/// The rename replaces the name in the folder held, whatever stands there by now: it never
+/// writes through a link or into another file, so it needs no judging of its own.
+void putInPlace(PathHandles& handles, Replacement& r) {
+    DWORD error = renameInto(r.temporary.get(), handleOf(r.walked.folder), r.name);
+    if (error == 0) {
+        r.temporary.keep();
+        return;
+    }
+    if (!r.existed || (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)) {
+        fail(error, "replacing", r.file->path);
+    }
+    rewriteInPlace(handles, r);
+}
+
+}  // namespace
+
+void WindowsFileSystem::replaceFiles(std::span<const FileContents> files) {
+    // Every temporary file not put in place is removed as `ready` goes, thrown or not.
     std::vector<Replacement> ready;
-    try {
-        for (const FileContents& file : files) {
-            checkTarget(file);
-            ready.push_back({&file, writeTemporary(file)});
-        }
-        for (Replacement& r : ready)
-            putInPlace(r);
-    } catch (...) {
-        for (const Replacement& r : ready) {
-            if (!r.temporary.empty()) DeleteFileW(r.temporary.c_str());
-        }
-        throw;
-    }
-    for (const Replacement& r : ready) {
-        if (!r.temporary.empty()) DeleteFileW(r.temporary.c_str());
-    }
+    ready.reserve(files.size());
+    for (const FileContents& file : files)
+        ready.push_back(prepare(walk_, file));
+    for (Replacement& r : ready)
+        putInPlace(handles_, r);
 }
 
 std::unique_ptr<FileSystem> makeHostFileSystem() {

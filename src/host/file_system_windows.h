@@ -1,15 +1,20 @@
-// The Windows host file system: DOS paths as they are, opened with full sharing.
+// The Windows host file system: DOS paths as they are, walked by handles, opened with full
+// sharing.
 #pragma once
 
 #include <string>
 
 #include "base/file_system.h"
+#include "host/path_handles_windows.h"
+#include "host/windows_walk.h"
 
 namespace nodalyx {
 
 /// The Windows file system: DOS paths go to the system as they are (its own drive letters,
-/// names without case), every open shares reading, writing and deleting as the BBS's nodes
-/// expect, and the system's sharing and lock violations are "permission denied".
+/// names without case, short 8.3 names), every open shares reading, writing and deleting as the
+/// BBS's nodes expect, and the system's sharing and lock violations are "permission denied".
+/// Every path is walked by the link rule (WindowsWalk): what is read or replaced is the object
+/// the walk judged, by its handle.
 class WindowsFileSystem : public FileSystem {
 public:
     bool findOrdinaryFile(std::string_view path, std::string* whyNot) override;
@@ -19,6 +24,13 @@ public:
     /// Host paths and DOS paths are the same thing here.
     void replaceHostFiles(std::span<const FileContents> files) override { replaceFiles(files); }
     std::string hostPathOf(std::string_view path) override { return std::string(path); }
+
+private:
+    /// A file opened for reading at the end of a walk.
+    HANDLE openForReading(std::string_view path, bool createMissing);
+
+    WindowsPathHandles handles_;
+    WindowsWalk walk_{handles_};
 };
 
 }  // namespace nodalyx
