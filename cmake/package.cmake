@@ -1,6 +1,11 @@
 # The Debian package: `cpack -G DEB` in a build folder packs what the install rules install,
 # under /usr, with the maintainer scripts of dist/debian (the nodalyx service user, systemd)
-# and what cmake/package_files.cmake adds for Debian.
+# and what cmake/package_files.cmake adds for Debian. A Windows build packs a zip instead.
+
+if(WIN32)
+  include(cmake/windows_zip.cmake)
+  return()
+endif()
 
 set(NODALYX_PACKAGE_MAINTAINER "The NODALYX authors <maintainers@nodalyx.example>"
     CACHE STRING "Maintainer field of the Debian package")

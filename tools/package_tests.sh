@@ -99,7 +99,7 @@ status=0
 [ "$status" = 2 ] && grep -q "no configuration file given" "$work/usage" ||
     fail "nodalyx-watch with no arguments: status $status, $(cat "$work/usage")"
 
-for page in nodalyx nodalyx-watch nodalyx-make-board; do
+for page in nodalyx nodalyx-watch nodalyx-make-board nodalyx.cfg; do
     where=$(man -w "$page" 2>&1) || fail "man -w $page: $where"
     echo "man -w $page: $where"
 done

@@ -324,6 +324,13 @@ service_cases() {
     on_board "$bin/nodalyx-watch.exe" --install-service "$service" 'WHO.CFG' >/dev/null 2>&1 ||
         status=$?
     [ "$status" = 2 ] || fail "a service with a relative configuration path: status $status"
+    # A name its log file cannot have (a device's) is refused before anything is registered.
+    status=0
+    on_board "$bin/nodalyx-watch.exe" --install-service Con.txt 'D:\SF\WHO.CFG' \
+        >/dev/null 2>"$work/refused" || status=$?
+    [ "$status" = 2 ] && grep -q "CON is the name of a device" "$work/refused" ||
+        fail "the service name Con.txt: status $status, $(cat "$work/refused")"
+    on_board sc query Con.txt 2>/dev/null | grep -q STATE && fail "the service Con.txt was registered"
     on_board "$bin/nodalyx-watch.exe" --install-service "$service" 'D:\SF\WHO.CFG' --settle 20 \
         --json 'C:\web site\who.json' --html 'C:\web site\who.html' >"$work/install.out" 2>&1 ||
         fail "installing the service: $(cat "$work/install.out")"

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "base/ascii.h"
+#include "base/windows_file_name.h"
 #include "host/change_watching_windows.h"
 #include "host/oem_text_windows.h"
 #include "host/process.h"
@@ -236,6 +237,22 @@ private:
 };
 
 }  // namespace
+
+int refuseUnusableServiceName(const std::string& name) {
+    const std::string log = name + ".log";
+    std::string why = whyNoWindowsFileName(name);
+    if (why.empty() && log.size() > longestWindowsFileName) {
+        why = "with .log it is longer than the " + std::to_string(longestWindowsFileName) +
+              " characters a file name may have";
+    }
+    if (why.empty()) return 0;
+    writeStandardError("nodalyx-watch: --install-service " + name +
+                       ": the service's log file is named after the service (%ProgramData%"
+                       "\\NODALYX\\" +
+                       log + "), and Windows cannot use the name for a file: " + why +
+                       "; choose another name\n");
+    return 2;
+}
 
 int installService(const std::string& name, const std::vector<std::string>& arguments,
                    const std::vector<std::string>& fullPaths, const std::string& logPath) {

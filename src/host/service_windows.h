@@ -12,6 +12,11 @@
 
 namespace nodalyx {
 
+/// Refuses a service name that cannot name the service's log file
+/// %ProgramData%\NODALYX\NAME.log (a device name, a character Windows does not allow in a file
+/// name, ...), saying why on standard error: 2, or 0 for a name it can use.
+int refuseUnusableServiceName(const std::string& name);
+
 /// Registers the service `name`, started with the system and running as LocalService, as this
 /// program with `arguments` (which begin with "--service NAME"). The paths in `fullPaths` must
 /// be full paths, since a service starts in the system's folder. The folder of `logPath` is

@@ -132,6 +132,7 @@ int serviceCommand(const WatchOptions& options, const std::vector<std::string>& 
 #ifdef _WIN32
     switch (options.service) {
         case WatchOptions::Service::install: {
+            if (int refused = refuseUnusableServiceName(options.serviceName)) return refused;
             // The log's place is settled now, so that the service and the sysop agree on it.
             std::vector<std::string> started = serviceArguments(arguments, options.serviceName);
             std::string log = options.logPath;

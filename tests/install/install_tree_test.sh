@@ -29,6 +29,7 @@ expected=(
     share/man/man1/nodalyx.1
     share/man/man1/nodalyx-watch.1
     share/man/man1/nodalyx-make-board.1
+    share/man/man5/nodalyx.cfg.5
     share/doc/nodalyx/README.md
     share/doc/nodalyx/LICENSE
     share/doc/nodalyx/linux-service.md
