@@ -33,6 +33,11 @@ install(FILES doc/nodalyx.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES doc/nodalyx.cfg.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/who.cfg DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The guides beside the README, where its links lead.
+install(FILES doc/configuration.md doc/running.md doc/troubleshooting.md doc/web-status.md
+              doc/windows.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
+install(FILES doc/pictures/callers-see.png doc/pictures/web-status.png
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc/pictures)
 
 if(NOT WIN32)
   install(TARGETS nodalyx-watch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -43,7 +48,7 @@ if(NOT WIN32)
   install(TARGETS nodalyx-make-board RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES doc/nodalyx-make-board.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES examples/board/board.txt DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-  install(FILES doc/linux-service.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES doc/linux-service.md doc/watcher.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 
   # The units name the installed watcher by its full path, so they are made when installing,
   # for the prefix given then (cmake --install --prefix), not the one configured.

@@ -32,7 +32,15 @@ expected=(
     share/man/man5/nodalyx.cfg.5
     share/doc/nodalyx/README.md
     share/doc/nodalyx/LICENSE
-    share/doc/nodalyx/linux-service.md
+    share/doc/nodalyx/doc/configuration.md
+    share/doc/nodalyx/doc/running.md
+    share/doc/nodalyx/doc/troubleshooting.md
+    share/doc/nodalyx/doc/web-status.md
+    share/doc/nodalyx/doc/windows.md
+    share/doc/nodalyx/doc/linux-service.md
+    share/doc/nodalyx/doc/watcher.md
+    share/doc/nodalyx/doc/pictures/callers-see.png
+    share/doc/nodalyx/doc/pictures/web-status.png
     share/doc/nodalyx/examples/who.cfg
     share/doc/nodalyx/examples/nodalyx-watch.conf
     share/doc/nodalyx/examples/board.txt
@@ -50,6 +58,14 @@ outside=$(find "$root" -not -type d | grep -v "^$installed/")
 unexpected=$(cd "$installed" && find . -type f | sed 's|^\./||' | sort |
     comm -23 - <(printf '%s\n' "${expected[@]}" | sort))
 [ -z "$unexpected" ] || fail "installed but not expected: $unexpected"
+
+# Every link of the installed README and guides to a file of their own leads to one installed.
+docs="$installed/share/doc/nodalyx"
+for page in "$docs/README.md" "$docs"/doc/*.md; do
+    for link in $(grep -o '](\(doc/\)\?[A-Za-z/._-]*\.\(md\|png\)' "$page" | sed 's/^](//'); do
+        [ -f "$(dirname "$page")/$link" ] || fail "$(basename "$page") links to $link, not installed"
+    done
+done
 
 for unit in nodalyx-watch.service nodalyx-watch@.service; do
     file="$installed/lib/systemd/system/$unit"
