@@ -381,18 +381,23 @@ TEST(DisplayDigest, PassesEverythingOnAndTellsAChangedDisplay) {
     digest.removeStaleTemporaries({}, {});
     EXPECT_EQ(fs.forgotten, 1);
     EXPECT_EQ(fs.tidied, 1);
-    auto round = [&](std::string plain, std::string json) {
-        std::vector<FileContents> display = {{"C:\\SF\\sfnod1.bbs", std::move(plain)}};
+    // A rebuild: the display files written (a failing node writes none), then the web status.
+    auto round = [&](std::vector<FileContents> display, std::string json) {
         std::vector<FileContents> web = {{"/www/who.json", std::move(json)}};
-        digest.replaceFiles(display);
+        if (!display.empty()) digest.replaceFiles(display);
         digest.replaceHostFiles(web);
-        return digest.take();
+        return digest.takeChanged();
     };
-    std::uint64_t first = round("table", "at 10:00");
-    EXPECT_EQ(round("table", "at 10:01"), first);  // the web status's time does not count
-    EXPECT_NE(round("table!", "at 10:02"), first);
+    const FileContents one = {"C:\\SF\\sfnod1.bbs", "table"};
+    const FileContents two = {"C:\\SF\\sfnod2.bbs", "table"};
+    EXPECT_TRUE(round({one, two}, "at 10:00"));
+    EXPECT_FALSE(round({one, two}, "at 10:01"));  // the web status's time does not count
+    EXPECT_FALSE(round({two}, "at 10:02"));       // node 1 failed and kept its file
+    EXPECT_FALSE(round({one, two}, "at 10:03"));  // and is back with the same bytes
+    EXPECT_TRUE(round({{one.path, "table!"}, two}, "at 10:04"));
+    EXPECT_TRUE(round({{"C:\\SF\\sfnod3.bbs", "table"}}, "at 10:05"));  // a new node
     EXPECT_EQ(fs.file("C:\\SF\\sfnod1.bbs")->bytes, "table!");
-    EXPECT_EQ(*fs.hostFile("/www/who.json"), "at 10:02");
+    EXPECT_EQ(*fs.hostFile("/www/who.json"), "at 10:05");
 }
 
 }  // namespace
