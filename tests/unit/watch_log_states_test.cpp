@@ -63,7 +63,7 @@ RebuildReport reportOf(Board board) {
 /// The local time `elapsed` after 2026-12-22 10:00:00.
 std::string localTime(Ms elapsed) {
     long long s = 10 * 3600 + std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
-    char out[40];
+    char out[128];
     std::snprintf(out, sizeof out, "2026-12-%02lld %02lld:%02lld:%02lld +0000", 22 + s / 86400,
                   s / 3600 % 24, s / 60 % 60, s % 60);
     return out;
