@@ -91,13 +91,21 @@ std::string_view LineReader::takeLine(LineKeep keep) {
         nextByte();
         if (c == '\0') continue;
         if (c == carriageReturn) {
-            if (peekByte() == lineFeed) nextByte();
+            sawCarriageReturn_ = true;
+            if (peekByte() == lineFeed) {
+                nextByte();
+                sawLineFeed_ = true;
+            }
             break;
         }
         // A line feed is text, and so is a carriage return right after it.
+        sawLineFeed_ = true;
         char text[2] = {static_cast<char>(c), 0};
         std::size_t n = 1;
-        if (peekByte() == carriageReturn) text[n++] = static_cast<char>(nextByte());
+        if (peekByte() == carriageReturn) {
+            sawCarriageReturn_ = true;
+            text[n++] = static_cast<char>(nextByte());
+        }
         gather({text, n}, keep);
     }
     return gathered_;

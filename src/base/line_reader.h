@@ -43,6 +43,11 @@ public:
     /// Whether the file has ended: no character left, or the next one is a Ctrl-Z.
     bool atEnd();
 
+    /// Whether the lines read so far held a CR, and an LF, anywhere: a file with LF line ends
+    /// and no CR was saved for another system, and all of it is one line.
+    bool sawCarriageReturn() const { return sawCarriageReturn_; }
+    bool sawLineFeed() const { return sawLineFeed_; }
+
 private:
     static constexpr int endOfFile = -1;
     int peekByte();
@@ -60,6 +65,8 @@ private:
     std::string gathered_;  ///< the kept part of the line last read
     std::uint64_t lineLength_ = 0;
     std::uint64_t trimmedLength_ = 0;
+    bool sawCarriageReturn_ = false;
+    bool sawLineFeed_ = false;
 };
 
 }  // namespace nodalyx

@@ -153,6 +153,7 @@ Configuration readConfiguration(FileSystem& fs, std::string_view configPath) {
         noteTitleLength(line, name, reader.lineLengthWithoutTrailingSpaces(),
                         configuration.settings);
     } while (!reader.atEnd());
+    configuration.lineFeedsAlone = reader.sawLineFeed() && !reader.sawCarriageReturn();
     return configuration;
 }
 

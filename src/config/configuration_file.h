@@ -14,8 +14,9 @@ namespace nodalyx {
 void applyConfigurationLine(std::string_view line, Configuration& configuration,
                             std::string_view where);
 
-/// Reads the whole configuration file. Throws RunError: 53 when it has gone, 70 when another
-/// program holds it against reading, 62 when it is empty, 5 for a short per-node line.
+/// Reads the whole configuration file, noting whether its line ends are LF alone. Throws
+/// RunError: 53 when it has gone, 70 when another program holds it against reading, 62 when
+/// it is empty, 5 for a short per-node line.
 Configuration readConfiguration(FileSystem& fs, std::string_view configPath);
 
 /// Refuses a NUMNODES that the node table cannot hold (a pass would visit node 100 or above)

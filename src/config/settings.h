@@ -48,6 +48,9 @@ struct NodeSettings {
 struct Configuration {
     Settings settings;
     std::array<NodeSettings, maxNodes> nodes;  ///< nodes[n - 1] for node n
+    /// The file holds an LF and no CR: saved with LF line ends, all of it is one line, whose
+    /// first setting takes every line after it as part of its value.
+    bool lineFeedsAlone = false;
 
     NodeSettings& node(int n) { return nodes[static_cast<std::size_t>(n - 1)]; }
     const NodeSettings& node(int n) const { return nodes[static_cast<std::size_t>(n - 1)]; }

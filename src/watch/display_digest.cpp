@@ -5,22 +5,19 @@
 
 namespace nodalyx {
 
-namespace {
-
-std::uint64_t mixed(std::uint64_t digest, std::string_view text) {
-    return (digest ^ std::hash<std::string_view>{}(text)) * 0x100000001B3ULL + text.size();
-}
-
-}  // namespace
-
-std::uint64_t DisplayDigest::take() {
-    return std::exchange(digest_, 0);
+bool DisplayDigest::takeChanged() {
+    return std::exchange(changed_, false);
 }
 
 void DisplayDigest::replaceFiles(std::span<const FileContents> files) {
     inner_.replaceFiles(files);
-    for (const FileContents& file : files)
-        digest_ = mixed(mixed(digest_, file.path), file.bytes);
+    for (const FileContents& file : files) {
+        std::uint64_t digest = std::hash<std::string_view>{}(file.bytes);
+        auto [known, first] = written_.try_emplace(file.path, digest);
+        if (!first && known->second == digest) continue;
+        known->second = digest;
+        changed_ = true;
+    }
 }
 
 }  // namespace nodalyx

@@ -44,6 +44,28 @@ void checkOwnFiles(FileSystem& fs, const OwnFiles* own, const Configuration& con
     }
 }
 
+/// A path as one word of a shell's command line, in single quotes.
+std::string shellWord(std::string_view text) {
+    std::string word = "'";
+    for (char c : text)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
+/// Why a configuration leaves no node to rebuild, and how to learn more. A file with LF line
+/// ends is one line to the BBS, which then finds no NUMNODES line of its own: that cause is
+/// named first, as the number alone would mislead.
+std::string noNodeText(const Configuration& configuration, std::string_view configPath) {
+    std::string count = numberText(configuration.settings.NUMNODES);
+    std::string cause = configuration.lineFeedsAlone
+                            ? "the configuration file has no CR LF line ends (LF alone): read as "
+                              "one line, its NUMNODES is" +
+                                  count + ", so"
+                            : "the configuration's NUMNODES is" + count + ":";
+    return cause + " there is no node to rebuild; nodalyx --check " + shellWord(configPath) +
+           " tells more";
+}
+
 void rebuildBoard(StoppableFileSystem& fs, const std::string& configPath, const WebOutputs* web,
                   bool removeLeftovers, const OwnFiles* own, RebuildReport& report) {
     report.watchedFiles = {configPath};
@@ -81,11 +103,7 @@ void rebuildBoard(StoppableFileSystem& fs, const std::string& configPath, const 
     readBoardFiles(fs, board);
     prepareEveryNode(board);
     rebuildNodes(fs, board, nodes, report);
-    if (nodes == 0) {
-        report.boardError = std::string(prefix) + "the configuration's NUMNODES is" +
-                            numberText(board.firstPass.settings.NUMNODES) +
-                            ": there is no node to rebuild";
-    }
+    if (nodes == 0) report.boardError = std::string(prefix) + noNodeText(configuration, configPath);
     if (web != nullptr && report.webError.empty())
         report.webError = writeWebStatus(fs, board, *web);
 }

@@ -29,7 +29,7 @@ inline std::string watchHelpText() {
            "  --json PATH         keep the board's status as JSON in the host file PATH\n"
            "  --html PATH         keep the board's status as a web page in the host file PATH\n"
            "  --refresh SECONDS   how often that web page reloads itself (default 60)\n"
-           "  --verbose           log every rebuild, also an interval one that changed nothing\n"
+           "  --verbose           log every rebuild, instead of one line an hour for them\n"
            "  --log PATH          write the log to the host file PATH, kept under 1 MiB with the\n"
            "                      older lines in PATH.1\n"
            "  --help, -h, /?      show this text\n"

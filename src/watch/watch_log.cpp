@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
+#include <optional>
+#include <set>
 #include <utility>
 
 #include "base/line_text.h"
 #include "base/version.h"
+#include "watch/log_numbers.h"
 
 namespace nodalyx {
 
@@ -108,14 +112,16 @@ struct Groups {
         }
         groups.emplace_back(std::move(text), std::vector<int>{subject});
     }
-    bool empty() const { return groups.empty(); }
 };
 
-/// "10:42" for a time of the same day as `today`, else "2026-12-22 10:42".
-std::string sinceText(std::string_view since, std::string_view today) {
-    if (since.size() < 16) return std::string(since);
-    if (today.substr(0, 10) == since.substr(0, 10)) return std::string(since.substr(11, 5));
-    return std::string(since.substr(0, 16));
+/// The line of an hour of rebuilds not told one by one.
+std::string hourLine(const RebuildTally::Hour& hour, std::string_view localTime) {
+    std::string line = "rebuilt " + countText(hour.rebuilds) +
+                       (hour.rebuilds == 1 ? " time" : " times") + " since " +
+                       timeSince(hour.since, localTime) + ", slowest " +
+                       decimal(hour.slowestMilliseconds, 1) + " ms; ";
+    if (hour.lastChange.empty()) return line + "no display file changed";
+    return line + "the display files last changed at " + timeSince(hour.lastChange, localTime);
 }
 
 }  // namespace
@@ -134,6 +140,8 @@ std::vector<LogLine> WatchLog::rebuilt(const RebuildOutcome& outcome, TimePoint 
                                        std::string_view localTime) {
     const RebuildReport& report = outcome.report;
     std::vector<LogLine> lines;
+    using Kind = RebuildReason::Kind;
+    const Kind kind = outcome.reason.kind;
     if (!started_) {
         started_ = true;
         // The whole line of a watcher that cannot start, as a program's diagnostic: no stamp.
@@ -141,58 +149,49 @@ std::vector<LogLine> WatchLog::rebuilt(const RebuildOutcome& outcome, TimePoint 
             return {formed(LineKind::failure, "", report.configurationError)};
         lines.push_back(formed(LineKind::report, localTime, startLine(report)));
     }
-    using Kind = RebuildReason::Kind;
-    bool failuresChanged = false;
-    std::vector<LogLine> failures =
-        failureLines(report, now, localTime, outcome.reason.kind == Kind::reload, failuresChanged);
-    bool routine = outcome.reason.kind == Kind::interval || outcome.reason.kind == Kind::newWatches;
-    if (!routine || setup_.verbose || outcome.displayFilesChanged || failuresChanged) {
+    if (kind == Kind::start || kind == Kind::reload || setup_.verbose) {
         lines.push_back(formed(LineKind::report, localTime, rebuildLine(outcome)));
+    } else if (std::optional<RebuildTally::Hour> hour =
+                   tally_.add(now, localTime, outcome.milliseconds, kind == Kind::fileChanged,
+                              outcome.displayFilesChanged)) {
+        lines.push_back(formed(LineKind::report, localTime, hourLine(*hour, localTime)));
     }
+    std::vector<LogLine> failures = failureLines(report, now, localTime, kind == Kind::reload);
     lines.insert(lines.end(), failures.begin(), failures.end());
     return lines;
 }
 
 std::vector<LogLine> WatchLog::failureLines(const RebuildReport& report, TimePoint now,
-                                            std::string_view localTime, bool retell,
-                                            bool& changed) {
+                                            std::string_view localTime, bool reload) {
     std::map<int, std::string> current = failuresOf(report);
-    Groups fresh;
-    Groups lasting;
-    std::vector<Subject> cleared;
-    for (const auto& [subject, text] : current) {
-        auto it = failing_.find(subject);
-        if (it == failing_.end() || it->second.text != text) {
-            failing_[subject] = {text, std::string(localTime), now};
-            fresh.add(subject, ": " + text);
-        } else if (retell || now - it->second.lastTold >= reminderEvery) {
-            it->second.lastTold = now;
-            lasting.add(subject, ": still failing since " +
-                                     sinceText(it->second.sinceText, localTime) + ": " + text);
-        }
-    }
-    for (auto it = failing_.begin(); it != failing_.end();) {
-        Subject subject = it->first;
-        bool toldOf = report.configurationRead || subject == configurationSubject;
-        if (!toldOf || current.count(subject) > 0) {
-            ++it;
+    std::set<int> subjects;
+    for (const auto& [subject, text] : current)
+        subjects.insert(subject);
+    for (int subject : history_.subjects())
+        subjects.insert(subject);
+    // Began, lasts, cleared: the order of the lines.
+    Groups news[3];
+    for (int subject : subjects) {
+        // An unread configuration says nothing of the nodes and the web status.
+        if (!report.configurationRead && subject != configurationSubject) continue;
+        auto found = current.find(subject);
+        const std::string* failure = found == current.end() ? nullptr : &found->second;
+        // A node beyond a lowered NUMNODES is no longer rebuilt: forgotten, not cleared.
+        if (failure == nullptr && isNode(subject) && subject > report.nodes) {
+            history_.forget(subject);
             continue;
         }
-        // A node beyond a lowered NUMNODES is no longer rebuilt: forgotten, not cleared.
-        bool gone = isNode(subject) && subject > report.nodes;
-        if (!gone) cleared.push_back(subject);
-        it = failing_.erase(it);
-    }
-    changed = !fresh.empty() || !cleared.empty();
-    std::vector<LogLine> lines;
-    for (const Groups* groups : {&fresh, &lasting}) {
-        for (const auto& [text, subjects] : groups->groups) {
-            lines.push_back(formed(LineKind::failure, localTime, subjectsText(subjects) + text));
+        if (std::optional<FailureNews> told =
+                history_.observe(subject, failure, now, localTime, reload)) {
+            news[static_cast<int>(told->kind)].add(subject, std::move(told->text));
         }
     }
-    if (!cleared.empty()) {
-        lines.push_back(
-            formed(LineKind::report, localTime, subjectsText(cleared) + ": no longer failing"));
+    std::vector<LogLine> lines;
+    using News = FailureNews::Kind;
+    for (News kind : {News::began, News::lasts, News::cleared}) {
+        LineKind line = kind == News::cleared ? LineKind::report : LineKind::failure;
+        for (const auto& [text, said] : news[static_cast<int>(kind)].groups)
+            lines.push_back(formed(line, localTime, subjectsText(said) + text));
     }
     return lines;
 }

@@ -1,16 +1,19 @@
 // The watcher's log: which lines a rebuild earns, on which stream, and how each is formed for
-// it (its syslog level on systemd's journal, the local time elsewhere). A start line, a line
-// for every rebuild worth telling, each failure once with an hourly reminder while it lasts,
-// and a line when it clears. Fed with rebuild reports and times, so it runs without a clock.
+// it (its syslog level on systemd's journal, the local time elsewhere). A start line with the
+// first rebuild's, a line for a reload's rebuild, and one line an hour counting the rest
+// (every one with --verbose); each failure told as its history says (failure_history.h):
+// at once the first time, its end at once, and while it comes and goes or lasts, one line an
+// hour with its count. Fed with rebuild reports and times, so it runs without a clock.
 #pragma once
 
 #include <chrono>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "watch/failure_history.h"
 #include "watch/rebuild.h"
+#include "watch/rebuild_tally.h"
 
 namespace nodalyx {
 
@@ -63,7 +66,7 @@ struct WatchSetup {
     double intervalSeconds = 60;
     std::string jsonPath;
     std::string htmlPath;
-    bool verbose = false;    ///< log every rebuild, also an interval one that changed nothing
+    bool verbose = false;    ///< log every rebuild, instead of one line an hour
     JournalStreams journal;  ///< the streams that are the journal, whose lines get no stamp
 };
 
@@ -82,36 +85,29 @@ public:
     explicit WatchLog(WatchSetup setup);
 
     /// The lines a rebuild earns, at steady time `now` and local time `localTime`
-    /// ("YYYY-MM-DD HH:MM:SS +HHMM"). The first rebuild also earns the start line; when it
-    /// could not read the configuration, the one line is that failure, for a watcher that ends.
-    /// A reload tells again every failure that lasts, for a log that may have begun anew.
+    /// ("YYYY-MM-DD HH:MM:SS +HHMM"). The first rebuild earns the start line and its own;
+    /// when it could not read the configuration, the one line is that failure, for a watcher
+    /// that ends. A reload earns its own line and tells again every failure that lasts, for a
+    /// log that may have begun anew. Any other rebuild is counted, and the rebuild that ends
+    /// an hour of them earns the hour's line; with --verbose each earns its own instead.
     std::vector<LogLine> rebuilt(const RebuildOutcome& outcome, TimePoint now,
                                  std::string_view localTime);
 
     /// Diagnostics longer than this are cut, with a mark, so a huge text makes no huge line.
     static constexpr std::size_t longestText = 200;
-    /// How often a failure that stays the same is told again.
-    static constexpr std::chrono::hours reminderEvery{1};
 
 private:
-    /// What fails: the configuration (key 0), a node (its number) or the web status.
-    using Subject = int;
-    struct Failing {
-        std::string text;
-        std::string sinceText;  ///< the local time it began, "YYYY-MM-DD HH:MM:SS +HHMM"
-        TimePoint lastTold;
-    };
-
-    /// The failure lines of a rebuild; `changed` tells whether a failure began or cleared.
+    /// The failure lines of a rebuild, as the history of each subject has them.
     std::vector<LogLine> failureLines(const RebuildReport& report, TimePoint now,
-                                      std::string_view localTime, bool retell, bool& changed);
+                                      std::string_view localTime, bool reload);
     std::string startLine(const RebuildReport& report) const;
     std::string rebuildLine(const RebuildOutcome& outcome) const;
     LogLine formed(LineKind kind, std::string_view localTime, const std::string& text) const;
 
     WatchSetup setup_;
     bool started_ = false;
-    std::map<Subject, Failing> failing_;
+    FailureHistory history_;
+    RebuildTally tally_;
 };
 
 }  // namespace nodalyx

@@ -101,9 +101,7 @@ private:
             [this] { return changes_.stopRequested(); }, removeLeftovers, &ownFiles_);
         // A stopped rebuild is not told of: the next wait gives the stop.
         if (report_.stopped) return report_;
-        std::uint64_t digest = digest_.take();
-        bool changed = digest != lastDigest_;
-        lastDigest_ = digest;
+        bool changed = digest_.takeChanged();
         lastRebuild_ = clock_.now();
         double ms = std::chrono::duration<double, std::milli>(lastRebuild_ - started).count();
         // Watch before telling anyone the rebuild is done, so that no change made after the
@@ -166,7 +164,6 @@ private:
     RebuildReason dueReason_;  ///< why the rebuild at due_ is to run
     bool dueFromCompleted_ = false;
     DisplayDigest digest_;
-    std::uint64_t lastDigest_ = 0;
     WatchLog log_;
 };
 

@@ -20,7 +20,7 @@ struct WatchOptions {
     std::string jsonPath;     ///< where to write the JSON status, empty for none
     std::string htmlPath;     ///< where to write the HTML page, empty for none
     int refreshSeconds = 60;  ///< how often the HTML page reloads itself
-    bool verbose = false;     ///< log every rebuild, also one that changed nothing
+    bool verbose = false;     ///< log every rebuild, instead of one line an hour for them
     std::string logPath;      ///< the log in this host file instead of standard output and error
 
     /// The Windows service of the name given: to install with these options, to remove, or to

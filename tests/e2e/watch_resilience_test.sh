@@ -63,7 +63,8 @@ echo "early stop signals: $((tries - ended_by_signal)) of $tries exited with sta
 
 # The work folder removed and made again, and renamed away with a copy put in its place,
 # while the watcher runs: the next change is rebuilt within a second.
-"$watch" 'D:\SF\WHO.CFG' --settle 20 >"$work/log" 2>&1 &
+# --verbose: a line for every rebuild, which the shakes below count.
+"$watch" 'D:\SF\WHO.CFG' --settle 20 --verbose >"$work/log" 2>&1 &
 watcher=$!
 eventually grep -q "rebuilt 4 nodes" "$work/log" || fail "no first rebuild: $(cat "$work/log")"
 cp -a "$board/D/SF" "$work/SF.saved"

@@ -27,7 +27,8 @@ expect_same_as_nodalyx() {
 }
 
 "$make_board" "$4" "$board" || exit 1
-"$watch" 'D:\SF\WHO.CFG' --settle 20 >"$work/out" 2>"$work/err" &
+# --verbose: a line for every rebuild, which the checks below count.
+"$watch" 'D:\SF\WHO.CFG' --settle 20 --verbose >"$work/out" 2>"$work/err" &
 watcher=$!
 
 eventually log_has "rebuilt 4 nodes" || fail "no first rebuild: $(cat "$work/out" "$work/err")"

@@ -129,28 +129,29 @@ TEST(WatchLog, AScriptedBoardLogsWhatHappenedOnce) {
                   "script, a full rebuild every 60 s; writing the display files, JSON status "
                   "/srv/www/who.json",
                   "2026-12-22 10:00:00 +0000 rebuilt 3 nodes in 0.0 ms (start)",
-                  "2026-12-22 10:00:10 +0000 rebuilt 3 nodes in 0.0 ms (C:\\SF\\SFWHOSON.DAT "
-                  "changed)",
-                  "2026-12-22 10:01:40 +0000 rebuilt 3 nodes in 0.0 ms (C:\\SF\\N3\\DOOR.SYS "
-                  "changed), 3 failed, web status not written",
-                  "2026-12-22 11:10:00 +0000 rebuilt 3 nodes in 0.0 ms (C:\\SF\\N3\\DOOR.SYS "
-                  "changed)",
-                  "2026-12-22 11:10:00 +0000 nodes 1-3, web status: no longer failing",
+                  // The rebuilds from the one that set the watches to the last interval one
+                  // before 11:00:00; the failing nodes kept their files.
+                  "2026-12-22 11:00:40 +0000 rebuilt 62 times since 10:00:00, slowest 0.0 ms; "
+                  "the display files last changed at 10:00:10",
+                  "2026-12-22 11:10:00 +0000 nodes 1-3, web status: no longer failing (had "
+                  "failed since 10:01:40)",
               }));
-    EXPECT_EQ(logged.err,
-              (std::vector<std::string>{
-                  "2026-12-22 10:01:40 +0000 nodes 1-3: " + diagnostic,
-                  "2026-12-22 10:01:40 +0000 web status: not written: " + locked,
-                  "2026-12-22 11:01:40 +0000 nodes 1-3: still failing since 10:01: " + diagnostic,
-                  "2026-12-22 11:01:40 +0000 web status: still failing since 10:01: not written: " +
-                      locked,
-              }));
+    EXPECT_EQ(
+        logged.err,
+        (std::vector<std::string>{
+            "2026-12-22 10:01:40 +0000 nodes 1-3: " + diagnostic,
+            "2026-12-22 10:01:40 +0000 web status: not written: " + locked,
+            "2026-12-22 11:01:40 +0000 nodes 1-3: still failing since 10:01:40: " + diagnostic,
+            "2026-12-22 11:01:40 +0000 web status: still failing since 10:01:40: not "
+            "written: " +
+                locked,
+        }));
     const std::string* json = fs.hostFile("/srv/www/who.json");
     ASSERT_NE(json, nullptr);
     EXPECT_NE(json->find("\"generated\": \"2026-12-22T11:11:00+00:00\""), std::string::npos);
     EXPECT_EQ(fs.file("/srv/www/who.json"), nullptr);  // never a DOS path
 
-    // --verbose: every interval rebuild too, the failures still told once.
+    // --verbose: every rebuild, also an interval one that changed nothing.
     MemoryFileSystem again;
     speedBoard(again);
     Logged verbose = playScript(again, {{4300s, [] {}, ""}}, true);
@@ -202,8 +203,6 @@ TEST(WatchLog, AnOwnFileThatBecomesABoardFileIsNotWrittenWhileItIsOne) {
                   "script, a full rebuild "
                   "every 60 s; writing the display files, JSON status C:\\WEB\\SFNOD1.BBS",
                   "log: 2026-12-22 10:00:00 +0000 rebuilt 3 nodes in 0.0 ms (start)",
-                  "held: 2026-12-22 10:00:10 +0000 rebuilt 3 nodes in 0.0 ms (C:\\WHO.CFG "
-                  "changed), web status not written",
                   "held: 2026-12-22 10:00:10 +0000 web status: not written: --json "
                   "C:\\WEB\\SFNOD1.BBS is node 1's display "
                   "file C:\\WEB\\sfnod1.bbs (C:\\WEB\\SFNOD1.BBS)",
@@ -211,8 +210,8 @@ TEST(WatchLog, AnOwnFileThatBecomesABoardFileIsNotWrittenWhileItIsOne) {
                   "error): --log "
                   "C:\\web\\sfnod2.clr is node 2's colour display file C:\\WEB\\sfnod2.clr "
                   "(C:\\WEB\\SFNOD2.CLR)",
-                  "log: 2026-12-22 10:00:20 +0000 rebuilt 3 nodes in 0.0 ms (C:\\WHO.CFG changed)",
-                  "log: 2026-12-22 10:00:20 +0000 web status, log: no longer failing",
+                  "log: 2026-12-22 10:00:20 +0000 web status, log: no longer failing (had failed "
+                  "since 10:00:10)",
               }));
     // The display files are written where the configuration says, as each node's run would.
     EXPECT_NE(fs.file("C:\\WEB\\sfnod1.bbs"), nullptr);
@@ -230,75 +229,6 @@ RebuildReport failingNodes(std::vector<NodeFailure> failures, int nodes = 4) {
     report.nodes = nodes;
     report.failures = std::move(failures);
     return report;
-}
-
-TEST(WatchLog, FailuresAreToldByWhatFailedAndClearedOnce) {
-    // On the journal: no stamps, each line led by its level.
-    WatchLog log({"D:\\WHO.CFG", "inotify", 60, "", "", false, {true, true}});
-    using Kind = RebuildReason::Kind;
-    WatchLog::TimePoint t{};
-    auto lines = [&](const RebuildReport& report, Kind kind, std::string_view time) {
-        std::vector<std::string> texts;
-        for (const LogLine& line :
-             log.rebuilt({report, {kind, "/b/WHO.CFG"}, false, 1.25}, t, time)) {
-            texts.push_back((line.kind == LineKind::failure ? "err: " : "out: ") + line.text);
-        }
-        return texts;
-    };
-    using Lines = std::vector<std::string>;
-    std::string longText(500, 'x');
-    longText[10] = '\n';  // a control character in a diagnostic never starts a line of its own
-    RebuildReport two = failingNodes(
-        {{2, " Unable To Find Or Create File ", "gone"}, {4, " Undefined Error ", longText}});
-    two.webError = "error 76 (path not found): writing /www/who.json";
-    EXPECT_EQ(lines(two, Kind::start, "2026-12-22 23:59:00 +0100"),
-              (Lines{"out: <6>nodalyx-watch 1.2 watching D:\\WHO.CFG: 4 nodes, inotify, a full "
-                     "rebuild every 60 s; writing the display files",
-                     "out: <6>rebuilt 4 nodes in 1.2 ms (start), 2 failed, web status not written",
-                     "err: <3>node 2: Unable To Find Or Create File - gone",
-                     "err: <3>node 4: Undefined Error - " + std::string(10, 'x') + "\\x0A" +
-                         std::string(165, 'x') + "...",
-                     "err: <3>web status: not written: error 76 (path not found): writing "
-                     "/www/who.json"}));
-
-    // Node 4 clears, node 2's text changes: the new text is told at once, an interval rebuild
-    // that ran into it too.
-    t += 5min;
-    RebuildReport other = failingNodes({{2, " Undefined Error ", "other"}});
-    other.webError = two.webError;
-    EXPECT_EQ(
-        lines(other, Kind::interval, "2026-12-23 00:04:00 +0100"),
-        (Lines{"out: <6>rebuilt 4 nodes in 1.2 ms (interval), 1 failed, web status not written",
-               "err: <3>node 2: Undefined Error - other", "out: <6>node 4: no longer failing"}));
-    t += 61min;  // the reminder, across midnight, then nothing for another hour
-    EXPECT_EQ(lines(other, Kind::interval, "2026-12-23 01:05:00 +0100"),
-              (Lines{"err: <3>node 2: still failing since 00:04: Undefined Error - other",
-                     "err: <3>web status: still failing since 2026-12-22 23:59: not written: error "
-                     "76 (path not found): writing /www/who.json"}));
-    t += 59min;
-    EXPECT_EQ(lines(other, Kind::interval, "2026-12-23 02:04:00 +0100"), Lines{});
-    // A reload tells every lasting failure again at once, for a log that may have begun anew,
-    // and the hour starts again from there.
-    t += 30s;
-    EXPECT_EQ(lines(other, Kind::reload, "2026-12-23 02:04:30 +0100"),
-              (Lines{"out: <6>rebuilt 4 nodes in 1.2 ms (reload), 1 failed, web status not written",
-                     "err: <3>node 2: still failing since 00:04: Undefined Error - other",
-                     "err: <3>web status: still failing since 2026-12-22 23:59: not written: error "
-                     "76 (path not found): writing /www/who.json"}));
-    t += 30s;
-    EXPECT_EQ(lines(other, Kind::interval, "2026-12-23 02:05:00 +0100"), Lines{});
-
-    // The configuration fails: nothing is said of the nodes until it is read again; NUMNODES
-    // lowered to 1 forgets node 2 rather than clearing it.
-    RebuildReport unread;
-    unread.configurationError = "nodalyx-watch: error 53 (file not found): opening D:\\WHO.CFG";
-    EXPECT_EQ(
-        lines(unread, Kind::fileChanged, "2026-12-23 02:05:00 +0100"),
-        (Lines{"out: <6>rebuilt no node in 1.2 ms (/b/WHO.CFG changed): configuration not read",
-               "err: <3>configuration: error 53 (file not found): opening D:\\WHO.CFG"}));
-    EXPECT_EQ(lines(failingNodes({}, 1), Kind::interval, "2026-12-23 02:06:00 +0100"),
-              (Lines{"out: <6>rebuilt 1 node in 1.2 ms (interval)",
-                     "out: <6>configuration, web status: no longer failing"}));
 }
 
 TEST(WatchLog, ARebuildSaysWhyItRan) {
@@ -381,18 +311,23 @@ TEST(DisplayDigest, PassesEverythingOnAndTellsAChangedDisplay) {
     digest.removeStaleTemporaries({}, {});
     EXPECT_EQ(fs.forgotten, 1);
     EXPECT_EQ(fs.tidied, 1);
-    auto round = [&](std::string plain, std::string json) {
-        std::vector<FileContents> display = {{"C:\\SF\\sfnod1.bbs", std::move(plain)}};
+    // A rebuild: the display files written (a failing node writes none), then the web status.
+    auto round = [&](std::vector<FileContents> display, std::string json) {
         std::vector<FileContents> web = {{"/www/who.json", std::move(json)}};
-        digest.replaceFiles(display);
+        if (!display.empty()) digest.replaceFiles(display);
         digest.replaceHostFiles(web);
-        return digest.take();
+        return digest.takeChanged();
     };
-    std::uint64_t first = round("table", "at 10:00");
-    EXPECT_EQ(round("table", "at 10:01"), first);  // the web status's time does not count
-    EXPECT_NE(round("table!", "at 10:02"), first);
+    const FileContents one = {"C:\\SF\\sfnod1.bbs", "table"};
+    const FileContents two = {"C:\\SF\\sfnod2.bbs", "table"};
+    EXPECT_TRUE(round({one, two}, "at 10:00"));
+    EXPECT_FALSE(round({one, two}, "at 10:01"));  // the web status's time does not count
+    EXPECT_FALSE(round({two}, "at 10:02"));       // node 1 failed and kept its file
+    EXPECT_FALSE(round({one, two}, "at 10:03"));  // and is back with the same bytes
+    EXPECT_TRUE(round({{one.path, "table!"}, two}, "at 10:04"));
+    EXPECT_TRUE(round({{"C:\\SF\\sfnod3.bbs", "table"}}, "at 10:05"));  // a new node
     EXPECT_EQ(fs.file("C:\\SF\\sfnod1.bbs")->bytes, "table!");
-    EXPECT_EQ(*fs.hostFile("/www/who.json"), "at 10:02");
+    EXPECT_EQ(*fs.hostFile("/www/who.json"), "at 10:05");
 }
 
 }  // namespace

@@ -171,6 +171,47 @@ TEST(Rebuild, UnreadableConfigurationRebuildsNothing) {
     EXPECT_EQ(report.watchedFiles, std::vector<std::string>{"C:\\GONE.CFG"});
 }
 
+TEST(Rebuild, NoNodeToRebuildNamesItsCauseAndTheCheck) {
+    const std::string plain =
+        "nodalyx-watch: the configuration's NUMNODES is 0: there is no "
+        "node to rebuild; nodalyx --check 'C:\\WHO.CFG' tells more";
+    const std::string lineFeeds =
+        "nodalyx-watch: the configuration file has no CR LF line ends (LF alone): read as one "
+        "line, its NUMNODES is 0, so there is no node to rebuild; nodalyx --check 'C:\\WHO.CFG' "
+        "tells more";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string error;
+    } cases[] = {
+        {"CR LF and NUMNODES=0", "WORKPATH=C:\\SF\r\nNUMNODES=0\r\n", plain},
+        {"LF alone: NUMNODES=4 is part of the first line's value",
+         "WORKPATH=C:\\SF\nDISPPATH=C:\\SF\nNUMNODES=4\n", lineFeeds},
+        {"LF alone, the last line without one", "; board\nNUMNODES=4", lineFeeds},
+        // One CR LF among LF line ends: not a file saved for another system as a whole.
+        {"LF and a CR", "WORKPATH=C:\\SF\r\nDISPPATH=C:\\SF\nNUMNODES=4\n", plain},
+        {"LF CR: the CR is text after the LF, yet a CR", "WORKPATH=C:\\SF\n\rNUMNODES=4\n\r",
+         plain},
+        {"CR alone ends lines as CR LF does", "WORKPATH=C:\\SF\rNUMNODES=0\r", plain},
+        {"no line end at all", "NUMNODES=0", plain},
+        {"LF past a Ctrl-Z is not read", "NUMNODES=0\x1A\n", plain},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFileSystem fs;
+        fs.addFile("C:\\WHO.CFG", c.bytes);
+        RebuildReport report = rebuildAllNodes(fs, "C:\\WHO.CFG");
+        EXPECT_TRUE(report.configurationRead);
+        EXPECT_EQ(report.nodes, 0);
+        EXPECT_EQ(report.boardError, c.error);
+    }
+    // The path is one word for a shell, whatever it holds.
+    MemoryFileSystem fs;
+    fs.addFile("C:\\IT'S.CFG", "NUMNODES=0\r\n");
+    EXPECT_TRUE(rebuildAllNodes(fs, "C:\\IT'S.CFG")
+                    .boardError.ends_with("nodalyx --check 'C:\\IT'\\''S.CFG' tells more"));
+}
+
 /// A watcher asked to stop at its first wait, and a clock that stands still: one rebuild.
 struct StopAtOnce : ChangeWatcher {
     std::vector<std::string>* events;
