@@ -9,6 +9,7 @@
 #     node makes, not only the one now;
 #   a board whose check has an error has a failing run, but for the kinds marked "idle" or
 #     "later", where the check sees what a later run will fail on;
+#   a failure of a run the check tries is not listed beside the error that explains it;
 #   the check ends with 0 or 1 and changes nothing.
 #   check_differential_test.sh NODALYX MAKE_BOARD [BOARDS]
 # Exits 77 (skipped) when not run as root or without setpriv: the boards' files of other owners
@@ -253,17 +254,30 @@ for ((b = 1; b <= boards; b++)); do
     checked=$((checked + 1))
     boards_of_kind+=("$kind")
     what="board $b ($kind, node '$nodearg' of $nodes, OPERMODE=$opermode, HIDENUMB=$hidenumb, entries ${entries[*]})"
-    errors=0
-    [[ $(<"$dir/check.out") == *": error: "* ]] && errors=1
+    # The errors of the listing, those of the runs the check tried apart.
+    errors=0 trials=0
+    mapfile -t listing <"$dir/check.out"
+    for line in "${listing[@]}"; do
+        case $line in
+        *": error: a run for node "* | *": error: the runs for nodes "*) trials=$((trials + 1)) ;;
+        *": error: "*) errors=$((errors + 1)) ;;
+        esac
+    done
+    found=$((errors + trials))
     case $check_status in 0 | 1) ;; *) fail "$what: the check ended with $check_status" ;; esac
-    if [ "$run_status" != 0 ] && [ "$errors" = 0 ]; then
+    if [ "$run_status" != 0 ] && [ "$found" = 0 ]; then
         fail "$what: the run failed ($(cat "$dir/run.err")) and the check found no error: $(cat "$dir/check.out")"
     fi
-    if [ "$idle_status" != 0 ] && [ "$errors" = 0 ]; then
+    if [ "$idle_status" != 0 ] && [ "$found" = 0 ]; then
         fail "$what: once the node had no caller its run failed ($(cat "$dir/idle.err")) and the check found no error: $(cat "$dir/check.out")"
     fi
-    if [ "$run_status" = 0 ] && [ "$errors" = 1 ] && [ "$when" = now ]; then
+    if [ "$run_status" = 0 ] && [ "$found" != 0 ] && [ "$when" = now ]; then
         fail "$what: the check found an error where the run succeeds: $(cat "$dir/check.out")"
+    fi
+    # A tried run's failure is listed only where no finding explains it: beside another error
+    # it is that error again.
+    if [ "$trials" -gt 0 ] && [ "$errors" -gt 0 ]; then
+        fail "$what: a failure is reported twice: $(cat "$dir/check.out")"
     fi
     [ "$before" = "$(tree_of "$dir/check")" ] || fail "$what: the check changed the board"
 done
