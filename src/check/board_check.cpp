@@ -9,13 +9,13 @@
 #include "boardfiles/user_file.h"
 #include "boardfiles/whos_online_file.h"
 #include "check/check_listing.h"
+#include "check/run_trials.h"
 #include "config/column_mode.h"
 #include "display/display_layout.h"
 #include "nodes/node_case.h"
 #include "nodes/node_passes.h"
 #include "nodes/run_state.h"
 #include "run/command_line.h"
-#include "run/preview.h"
 #include "run/read_only_file_system.h"
 
 namespace nodalyx {
@@ -35,6 +35,10 @@ std::string listed(const std::vector<std::string>& names) {
     return text;
 }
 
+std::string perNodeKey(std::string_view prefix, int node) {
+    return std::string(prefix) + (node < 10 ? "0" : "") + std::to_string(node);
+}
+
 class BoardChecker {
 public:
     BoardChecker(const ConfigurationReading& reading, std::optional<double> node, FileSystem& fs,
@@ -43,9 +47,10 @@ public:
           settings_(reading.configuration.settings),
           node_(node),
           fs_(fs),
-          view_(fs),
+          view_(fs, &inspector),
           inspector_(inspector),
-          findings_(findings) {
+          findings_(findings),
+          explained_(reading.runFailures) {
         float n = settings_.NUMNODES;
         nodeCountUsable_ = !std::isinf(n) && n < maxNodes + 1;
         if (node_) commandNode_ = commandNodeOf(*node_);
@@ -54,8 +59,15 @@ public:
     void check(std::string_view configPath);
 
 private:
-    void add(int line, Severity severity, std::string text) {
-        findings_.push_back({line, severity, std::move(text)});
+    /// A finding about the setting `key` (empty for none), left to its cause when a run does
+    /// not read that setting as written.
+    void add(const std::string& key, int line, Severity severity, std::string text) {
+        addFollowing(reading_, findings_, key, {line, severity, std::move(text)});
+    }
+    /// An error about what a run meets at `path` (a file, or a folder and all below it).
+    void addError(const std::string& key, int line, std::string text, const std::string& path) {
+        add(key, line, Severity::error, std::move(text));
+        explained_.add(path);
     }
     int lineOf(const std::string& key) const {
         auto found = reading_.settingLine.find(key);
@@ -67,9 +79,11 @@ private:
             list.push_back(n);
         return list;
     }
-    /// The nodes whose runs the check stands for: the one named, else every node.
+    /// The nodes whose runs the check stands for: the one named (none for 0, which a run
+    /// refuses at once), else every node.
     std::vector<float> checkedNodes() const {
-        if (node_) return {commandNode_};
+        if (node_)
+            return commandNode_ == 0 ? std::vector<float>() : std::vector<float>{commandNode_};
         std::vector<float> list;
         for (int n : nodes())
             list.push_back(static_cast<float>(n));
@@ -82,25 +96,44 @@ private:
             return " (" + describe(error) + ")";
         }
     }
+    /// Runs one step of a run on the view; its failure, if any, is returned and what it
+    /// explains is kept: the file it failed on, or its code when it failed on no file.
+    template <typename Step>
+    std::optional<RunError> attempt(Step step) {
+        view_.noteFailure({});
+        try {
+            step();
+            return std::nullopt;
+        } catch (const RunError& error) {
+            if (view_.failedPath().empty()) {
+                explained_.add(error.code());
+            } else {
+                explained_.add(view_.failedPath());
+            }
+            return error;
+        }
+    }
 
     void checkCommandNode();
-    bool folderThere(const std::string& folder, int line, Severity severity,
-                     const std::string& what);
+    bool folderThere(const std::string& key, const std::string& folder, int line,
+                     Severity severity);
     void checkCaseVariants(const std::string& path, int line);
     void checkWorkPath();
+    void readCallerRecords(int line);
     void checkDisplayPath();
     void checkDoorSysFiles();
     void checkDoorSys(int node, int linesNeeded, Severity severity, const std::string& why);
-    void tryTheRuns(std::string_view configPath);
+    int linesOf(const std::string& door);
 
     const ConfigurationReading& reading_;
     const Settings& settings_;
     std::optional<double> node_;
     float commandNode_ = 0;
     FileSystem& fs_;
-    ReadOnlyFileSystem view_;
+    ReadOnlyFileSystem view_;  ///< the run's reads, its writes probed
     FileInspector& inspector_;
     std::vector<Finding>& findings_;
+    ExplainedFailures explained_;
     bool nodeCountUsable_ = false;
     bool whosOnlineRead_ = false;
     RunState state_;
@@ -109,7 +142,7 @@ private:
 void BoardChecker::check(std::string_view configPath) {
     std::vector<std::string> variants = inspector_.caseVariants(configPath);
     if (variants.size() > 1) {
-        add(0, Severity::warning,
+        add({}, 0, Severity::warning,
             "several files have this name without regard to case: " + listed(variants));
     }
     state_.applyConfiguration(reading_.configuration);
@@ -118,42 +151,41 @@ void BoardChecker::check(std::string_view configPath) {
     checkWorkPath();
     checkDisplayPath();
     checkDoorSysFiles();
-    bool errors = std::any_of(findings_.begin(), findings_.end(),
-                              [](const Finding& f) { return f.severity == Severity::error; });
-    if (!errors) tryTheRuns(configPath);
+    for (Finding& finding : tryTheRuns(configPath, checkedNodes(), fs_, inspector_, explained_))
+        findings_.push_back(std::move(finding));
 }
 
 void BoardChecker::checkCommandNode() {
     if (!node_) return;
     std::string text = nodeText(commandNode_);
     if (commandNode_ == 0) {
-        add(0, Severity::error,
+        add({}, 0, Severity::error,
             "node number 0 (or no number): a run refuses it with the Number Of Nodes Improperly "
             "Defined screen");
     } else if (commandNode_ < 1 || commandNode_ != std::floor(commandNode_)) {
-        add(lineOf("NUMNODES"), Severity::warning,
+        add("NUMNODES", lineOf("NUMNODES"), Severity::warning,
             "node " + text + " is no node of the board; its display files are named sfnod" + text +
                 ".bbs and sfnod" + text + ".clr");
     } else if (nodeCountUsable_ && lineOf("NUMNODES") != 0 && commandNode_ > settings_.NUMNODES) {
-        add(lineOf("NUMNODES"), Severity::warning,
+        add("NUMNODES", lineOf("NUMNODES"), Severity::warning,
             "node " + text + " is above NUMNODES (" + nodeText(settings_.NUMNODES) +
                 "): the run writes display files for a node the board does not show");
     }
 }
 
-bool BoardChecker::folderThere(const std::string& folder, int line, Severity severity,
-                               const std::string& what) {
+bool BoardChecker::folderThere(const std::string& key, const std::string& folder, int line,
+                               Severity severity) {
     std::string variable = inspector_.unmappedDriveVariable(folder);
     if (!variable.empty()) {
         std::string drive = variable.substr(variable.size() - 1) + ":";
-        add(line, severity,
-            what + " " + shownText(folder) + ": drive " + drive + " is not mapped; set " +
-                variable + " to the host directory that holds drive " + drive);
+        add(key, line, severity,
+            key + " " + shownText(folder) + ": drive " + drive + " is not mapped; set " + variable +
+                " to the host directory that holds drive " + drive);
         return false;
     }
     if (!inspector_.isDirectory(folder)) {
-        add(line, severity,
-            what + " " + shownText(folder) + " is missing or not a directory" + hostNote(folder));
+        add(key, line, severity,
+            key + " " + shownText(folder) + " is missing or not a directory" + hostNote(folder));
         return false;
     }
     return true;
@@ -162,7 +194,7 @@ bool BoardChecker::folderThere(const std::string& folder, int line, Severity sev
 void BoardChecker::checkCaseVariants(const std::string& path, int line) {
     std::vector<std::string> variants = inspector_.caseVariants(path);
     if (variants.size() < 2) return;
-    add(line, Severity::warning,
+    add({}, line, Severity::warning,
         "several files match " + shownText(path) + " without regard to case (" + listed(variants) +
             "): a run uses the exact name, else the first of them, while DOS and the BBS may "
             "see another");
@@ -171,111 +203,173 @@ void BoardChecker::checkCaseVariants(const std::string& path, int line) {
 void BoardChecker::checkWorkPath() {
     const std::string& work = settings_.WORKPATH;
     int line = lineOf("WORKPATH");
-    if (!folderThere(work.empty() ? "\\" : work, line, Severity::error, "WORKPATH")) return;
+    if (work.empty()) {
+        // "WORKPATH is not set" stands for what a run then meets in the root directory.
+        explained_.add(whosOnlinePath(work));
+        explained_.add(userFilePath(work));
+        return;
+    }
+    if (!folderThere("WORKPATH", work, line, Severity::error)) {
+        explained_.add(work);
+        return;
+    }
     checkCaseVariants(whosOnlinePath(work), line);
     checkCaseVariants(userFilePath(work), line);
     if (!nodeCountUsable_) return;
-    try {
-        readWhosOnline(view_, state_);
+    // Each file on its own, so that a problem with one does not hide the other's.
+    if (auto failure = attempt([&] { readWhosOnline(view_, state_); })) {
+        add("WORKPATH", line, Severity::error,
+            "a run cannot read the board's files: " + describe(*failure));
+    } else {
         whosOnlineRead_ = true;
-        view_.openRecordFile(userFilePath(work));
-    } catch (const RunError& error) {
-        add(line, Severity::error, "a run cannot read the board's files: " + describe(error));
+    }
+    readCallerRecords(line);
+}
+
+/// The user file, and the record of each visible caller in it, as the first pass reads them.
+void BoardChecker::readCallerRecords(int line) {
+    std::unique_ptr<RecordFile> users;
+    if (auto failure =
+            attempt([&] { users = view_.openRecordFile(userFilePath(settings_.WORKPATH)); })) {
+        add("WORKPATH", line, Severity::error,
+            "a run cannot read the board's files: " + describe(*failure));
+        return;
+    }
+    if (!whosOnlineRead_) return;
+    const double hidden = hiddenIndexOf(settings_);
+    NodeFailures failures;
+    for (int n : nodes()) {
+        NodeRow& row = state_.nodes.row(n);
+        // A caller is visible whichever node is the command-line node.
+        if (nodeCaseOf(row.userIndex, n, 0, hidden) != NodeCase::visibleCaller) continue;
+        if (auto failure = attempt([&] { readUserRecord(*users, row, row.userIndex); })) {
+            failures.add(describe(*failure), static_cast<float>(n));
+        }
+    }
+    for (const auto& [text, nodes] : failures.byText()) {
+        add("WORKPATH", line, Severity::error,
+            "the user record of " + nodesText(nodes, "the caller on node", "the callers on nodes") +
+                " cannot be read: " + text);
     }
 }
 
 void BoardChecker::checkDisplayPath() {
     const std::string& display = settings_.DISPPATH;
     int line = lineOf("DISPPATH");
-    std::string folder = display.empty() ? "\\" : display;
-    if (!folderThere(folder, line, Severity::error, "DISPPATH")) return;
-    if (!inspector_.isWritableDirectory(folder)) {
-        add(line, Severity::error,
-            "DISPPATH " + shownText(folder) + " is not writable for this user" + hostNote(folder) +
-                ": a run cannot write the display files");
-    }
+    std::vector<std::string> files;
     for (float n : checkedNodes()) {
-        for (std::string_view kind : {".bbs", ".clr"}) {
-            std::string file = display + "\\sfnod" + nodeText(n) + std::string(kind);
-            checkCaseVariants(file, line);
-            if (inspector_.isReadOnlyFile(file)) {
-                add(line, Severity::error,
-                    shownText(file) + " is read-only" + hostNote(file) +
-                        ": a run refuses to replace it (Undefined Error)");
-            }
+        for (std::string_view kind : {".bbs", ".clr"})
+            files.push_back(display + "\\sfnod" + nodeText(n) + std::string(kind));
+    }
+    if (display.empty()) {
+        // "DISPPATH is not set" stands for what a run then meets in the root directory.
+        for (const std::string& file : files)
+            explained_.add(file);
+        return;
+    }
+    if (!folderThere("DISPPATH", display, line, Severity::error)) {
+        explained_.add(display);
+        return;
+    }
+    if (!inspector_.isWritableDirectory(display)) {
+        addError("DISPPATH", line,
+                 "DISPPATH " + shownText(display) + " is not writable for this user" +
+                     hostNote(display) + ": a run cannot write the display files",
+                 display);
+        return;
+    }
+    for (const std::string& file : files) {
+        checkCaseVariants(file, line);
+        try {
+            // The length a run writes is known only to the run: the file's own is asked about.
+            inspector_.probeReplacement(file, 0);
+        } catch (const RunError& error) {
+            addError("DISPPATH", line,
+                     "a run cannot replace " + shownText(file) + ": " + describe(error), file);
         }
     }
 }
 
 void BoardChecker::checkDoorSysFiles() {
     if (!whosOnlineRead_) return;
-    double hidden = hiddenIndexOf(settings_);
-    bool speed = columnModeOf(settings_) == ColumnMode::speed;
+    const double hidden = hiddenIndexOf(settings_);
+    const bool speed = columnModeOf(settings_) == ColumnMode::speed;
     for (int n : nodes()) {
-        float runFor = node_ ? commandNode_ : static_cast<float>(n);
-        std::string node = std::to_string(n);
-        NodeCase now = nodeCaseOf(state_.nodes.row(n).userIndex, n, runFor, hidden);
+        const float runFor = node_ ? commandNode_ : static_cast<float>(n);
+        const std::string node = std::to_string(n);
+        const NodeCase now = nodeCaseOf(state_.nodes.row(n).userIndex, n, runFor, hidden);
         if (now == NodeCase::callerLoggingOn) {
             checkDoorSys(n, callerLines, Severity::error,
-                         "the caller logging on at node " + node + " is read from it");
+                         "the caller logging on at node " + node + " is read from its DOOR.SYS");
+        } else if (hidden != -1 && runFor == static_cast<float>(n)) {
+            // Busy now; the node's own run fails the moment it has no caller.
+            checkDoorSys(n, callerLines, Severity::error,
+                         "node " + node +
+                             ": its DOOR.SYS is read whenever the node has no caller, because "
+                             "HIDENUMB is set");
         } else if (now == NodeCase::visibleCaller && speed) {
             checkDoorSys(n, rateLines, Severity::error,
-                         "the speed of node " + node + "'s caller is read from it");
-        } else if (hidden != -1 && runFor == static_cast<float>(n)) {
-            checkDoorSys(n, callerLines, Severity::warning,
-                         "node " + node + "'s own run reads it while a caller is logging on");
+                         "the speed of node " + node + "'s caller is read from its DOOR.SYS");
         } else if (speed) {
-            checkDoorSys(n, rateLines, Severity::warning,
-                         "the speed column reads it while node " + node + " has a caller");
+            checkDoorSys(
+                n, rateLines, Severity::warning,
+                "the speed column reads node " + node + "'s DOOR.SYS while it has a caller");
         }
     }
 }
 
 void BoardChecker::checkDoorSys(int node, int linesNeeded, Severity severity,
                                 const std::string& why) {
-    std::string key = std::string("NODPAT") + (node < 10 ? "0" : "") + std::to_string(node);
-    int line = lineOf(key);
+    const std::string key = perNodeKey("NODPAT", node);
+    const int line = lineOf(key);
     const std::string& folder = reading_.configuration.node(node).nodePath;
+    const std::string door = doorSysPath(folder);
     if (folder.empty()) {
-        add(line, severity,
+        add(key, line, severity,
             key + " is not set, so node " + std::to_string(node) +
                 "'s DOOR.SYS is looked for in the root directory of the current drive; " + why);
+        if (severity == Severity::error) explained_.add(door);
         return;
     }
-    if (!folderThere(folder, line, severity, key)) return;
+    if (!folderThere(key, folder, line, severity)) {
+        if (severity == Severity::error) explained_.add(folder);
+        return;
+    }
     // Not needed yet: the BBS writes a node's DOOR.SYS when a caller comes; its folder must be
     // there all the same.
     if (severity == Severity::warning) return;
-    std::string door = doorSysPath(folder);
     checkCaseVariants(door, line);
-    try {
-        LineReader reader(fs_.openTextFile(door));
-        int count = 0;
-        for (; count < linesNeeded && !reader.atEnd(); ++count)
-            reader.readLine();
-        if (count < linesNeeded) {
-            add(line, severity,
-                shownText(door) + " has " + std::to_string(count) + " lines where " +
-                    std::to_string(linesNeeded) + " are needed: " + why +
-                    ", and a run ends with error 62 (input past end of file)");
+    // Read by the run's own readers, with the run's bounds on a line.
+    auto failure = attempt([&] {
+        if (linesNeeded == callerLines) {
+            readDoorCaller(view_, folder);
+        } else {
+            readDoorRate(view_, folder);
         }
-    } catch (const RunError& error) {
-        std::string what = error.code() == errc::fileNotFound ? " is missing" : " cannot be read";
-        add(line, severity, shownText(door) + what + "; " + why + ": " + describe(error));
-    }
-}
-
-/// What no rule above foresaw: each run the check stands for, made on a read-only view.
-void BoardChecker::tryTheRuns(std::string_view configPath) {
-    for (float n : checkedNodes()) {
-        Console scratch;
-        Preview preview = previewNode(configPath, n, fs_, scratch);
-        if (preview.outcome.exitStatus == Outcome::written) continue;
-        std::string diagnostic = preview.outcome.diagnostic;
-        if (diagnostic.starts_with("nodalyx: ")) diagnostic.erase(0, 9);
-        add(0, Severity::error, "a run for node " + nodeText(n) + " fails: " + diagnostic);
+    });
+    if (!failure) return;
+    if (failure->code() == errc::inputPastEndOfFile) {
+        add(key, line, severity,
+            why + "; " + shownText(door) + " has " + std::to_string(linesOf(door)) +
+                " lines where " + std::to_string(linesNeeded) +
+                " are needed, and a run ends with error 62 (input past end of file)");
         return;
     }
+    std::string what = failure->code() == errc::fileNotFound ? " is missing" : " cannot be read";
+    add(key, line, severity, why + "; " + shownText(door) + what + ": " + describe(*failure));
+}
+
+/// How many lines `door` has, up to the 16 a run reads; nothing of a line is kept.
+int BoardChecker::linesOf(const std::string& door) {
+    int count = 0;
+    try {
+        LineReader reader(view_.openTextFile(door));
+        for (; count < callerLines && !reader.atEnd(); ++count)
+            reader.nextLine(LineKeep{0});
+    } catch (const RunError&) {
+        // The count so far: the read that failed was already reported.
+    }
+    return count;
 }
 
 CheckReport report(std::string_view configPath, std::vector<Finding> findings) {
@@ -286,7 +380,8 @@ CheckReport report(std::string_view configPath, std::vector<Finding> findings) {
     return result;
 }
 
-/// The configuration file's bytes, at most the first mebibyte of them.
+/// The configuration file's bytes, at most the first mebibyte of them, asked about locks as a
+/// run's line reader asks.
 std::string readConfigurationBytes(FileSystem& fs, std::string_view configPath, bool& cut) {
     std::unique_ptr<TextFile> file = fs.openTextFile(configPath);
     std::string bytes;
@@ -294,6 +389,7 @@ std::string readConfigurationBytes(FileSystem& fs, std::string_view configPath, 
     while (bytes.size() < largestChecked) {
         std::size_t n = file->read(buffer);
         if (n == 0) break;
+        file->checkLocks(bytes.size(), n);
         bytes.append(buffer, n);
     }
     cut = bytes.size() >= largestChecked;

@@ -24,6 +24,8 @@ constexpr std::size_t prefixLength = 6;  // "MESSAG", "NODPAT"
 constexpr std::size_t longestTitle = 48;
 constexpr std::size_t messageWidth = 29;
 
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
 constexpr std::array<std::string_view, 4> colourNames = {"TITCLR01", "TITCLR02", "TXTCLR01",
                                                          "BORDRCLR"};
 
@@ -39,6 +41,13 @@ std::string trimmedRight(std::string_view text, std::string_view blanks = " \t")
 std::string trimmed(std::string_view text) {
     std::size_t begin = text.find_first_not_of(' ');
     return begin == std::string_view::npos ? std::string() : trimmedRight(text.substr(begin), " ");
+}
+
+/// The setting a line sets when a run reads it from its first column ("WORKPATH", "NODPAT03"),
+/// or empty.
+std::string settingKeyOf(std::string_view line) {
+    if (line.size() < nameLength || line[nameLength - 1] != '=') return {};
+    return knownSettingName(asciiUpperCase(line.substr(0, nameLength - 1)));
 }
 
 /// A number as a sysop writes it: 3, 2.5, -1, 1e+39.
@@ -59,6 +68,15 @@ public:
     ConfigurationReading reading;
 
 private:
+    /// A finding about `key`, left to its cause when a run does not read it as written.
+    void follow(const std::string& key, int line, Severity severity, std::string text) {
+        addFollowing(reading, reading.findings, key, {line, severity, std::move(text)});
+    }
+    /// The finding last added is why a run does not read `key` as written.
+    void causes(const std::string& key) {
+        if (!key.empty()) reading.causeOf.emplace(key, reading.findings.size() - 1);
+    }
+    bool checkByteOrderMark(const BbsLine& line);
     void checkLineEnds(const BbsLine& line);
     void checkIndented(std::string_view first, int line);
     void checkNodeLine(std::string_view text, int line);
@@ -75,9 +93,11 @@ private:
     void checkNodeLinesAboveNodeCount();
 
     std::map<std::string, std::string> values_;  // the last value of each nine-character name
+    std::size_t lineEndFinding_ = 0;  // the lone-LF finding of the line being checked, plus 1
 };
 
 void Checker::checkLine(const BbsLine& line) {
+    lineEndFinding_ = 0;
     checkLineEnds(line);
     const std::string& text = line.text;
     try {
@@ -88,8 +108,10 @@ void Checker::checkLine(const BbsLine& line) {
             "'" + text + "' is too short for a per-node setting (" +
                 asciiUpperCase(text.substr(0, prefixLength)) +
                 "nn=value): a run ends with error 5 (illegal function call)");
+        reading.runFailures.push_back(errc::illegalFunctionCall);
         return;
     }
+    if (checkByteOrderMark(line)) return;
     std::string_view first = std::string_view(text).substr(0, text.find('\n'));
     if (first.empty() || first[0] == ';') return;
     if (first[0] == ' ' || first[0] == '\t') return checkIndented(first, line.firstLine);
@@ -119,6 +141,7 @@ void Checker::checkLineEnds(const BbsLine& line) {
     if (line.lastLine == line.firstLine) {
         add(line.firstLine, Severity::error,
             "the line ends with LF alone, not CR LF: the LF is read as part of the line" + advice);
+        lineEndFinding_ = reading.findings.size();
         return;
     }
     std::vector<std::string> lost;
@@ -142,6 +165,24 @@ void Checker::checkLineEnds(const BbsLine& line) {
         "the line ends with LF alone, not CR LF: lines " + std::to_string(line.firstLine) + " to " +
             std::to_string(line.lastLine) + " are read as one line, so " + what + " not read" +
             (settings.empty() ? "" : " (" + settings + ")") + advice);
+    lineEndFinding_ = reading.findings.size();
+    for (const std::string& name : lost)
+        causes(knownSettingName(name));
+}
+
+/// A UTF-8 byte-order mark before the first line: the BBS reads its three bytes as characters
+/// of that line, so a setting there is passed over.
+bool Checker::checkByteOrderMark(const BbsLine& line) {
+    if (line.firstLine != 1 || !line.text.starts_with(byteOrderMark)) return false;
+    std::string key = settingKeyOf(std::string_view(line.text).substr(byteOrderMark.size()));
+    add(1, Severity::error,
+        "the file starts with the bytes EF BB BF, a UTF-8 byte-order mark, which a run reads as "
+        "three characters of line 1" +
+            (key.empty() ? std::string() : ", so " + key + "= there is not read") +
+            "; save the file without it (in the editor's encoding choice, ANSI or code page 437 "
+            "rather than UTF-8 with BOM)");
+    causes(key);
+    return true;
 }
 
 void Checker::checkIndented(std::string_view first, int line) {
@@ -156,6 +197,7 @@ void Checker::checkIndented(std::string_view first, int line) {
     add(line, Severity::warning,
         "the line starts with " + blank + ", so " + key +
             "= is read as a comment; start the setting in the first column");
+    causes(key);
 }
 
 void Checker::checkNodeLine(std::string_view text, int line) {
@@ -177,6 +219,7 @@ void Checker::checkNodeLine(std::string_view text, int line) {
                 "': the node number is the 7th and 8th characters and the value starts at the "
                 "10th; write " +
                 key + "=");
+        causes(key);
     }
     record(key, line);
     if (prefix == "MESSAG" && value.size() > messageWidth) {
@@ -205,12 +248,14 @@ void Checker::checkUnknown(std::string_view first, int line) {
                     "write " +
                     known + "= with nothing between");
         }
+        causes(known);
         return;
     }
     if (std::string meant = nearestSettingName(bare); !meant.empty()) {
         add(line, Severity::warning,
             "unknown setting " + shownText(bare) + ": did you mean " + meant +
                 "? The line is ignored");
+        causes(meant);
         return;
     }
     if (equals == std::string_view::npos) {
@@ -227,17 +272,20 @@ void Checker::record(const std::string& key, int line) {
                 "); the last one counts");
     }
     reading.settingLine[key] = line;
+    // A value that runs on past a lone LF is not the value written.
+    if (lineEndFinding_ != 0) reading.causeOf.emplace(key, lineEndFinding_ - 1);
 }
 
 void Checker::checkPathSet(const std::string& key, std::string_view consequence) {
     if (!values_[key].empty()) return;
-    add(lineOf(key), Severity::error,
-        key + (isSet(key) ? " is empty" : " is not set") + ": " + std::string(consequence));
+    follow(key, lineOf(key), Severity::error,
+           key + (isSet(key) ? " is empty" : " is not set") + ": " + std::string(consequence));
 }
 
 void Checker::checkNodeCount() {
     if (!isSet("NUMNODES")) {
-        add(0, Severity::warning, "NUMNODES is not set: the display files show no nodes");
+        follow("NUMNODES", 0, Severity::warning,
+               "NUMNODES is not set: the display files show no nodes");
         return;
     }
     int line = lineOf("NUMNODES");
@@ -245,21 +293,22 @@ void Checker::checkNodeCount() {
     float n = reading.configuration.settings.NUMNODES;
     std::string written = "NUMNODES=" + shownText(text);
     if (std::isinf(n) || n >= maxNodes + 1) {
-        add(line, Severity::error,
-            written +
-                ": at most 99 nodes fit the node table; a run ends with error 9 "
-                "(subscript out of range)");
+        follow("NUMNODES", line, Severity::error,
+               written +
+                   ": at most 99 nodes fit the node table; a run ends with error 9 "
+                   "(subscript out of range)");
+        reading.runFailures.push_back(errc::subscriptOutOfRange);
     } else if (n < 1) {
-        add(line, Severity::warning,
-            written + " reads as " + plainNumber(n) + ": the display files show no nodes");
+        follow("NUMNODES", line, Severity::warning,
+               written + " reads as " + plainNumber(n) + ": the display files show no nodes");
     } else if (n != std::floor(n)) {
-        add(line, Severity::warning,
-            written + " is not a whole number: nodes 1 to " + plainNumber(std::floor(n)) +
-                " are shown");
+        follow("NUMNODES", line, Severity::warning,
+               written + " is not a whole number: nodes 1 to " + plainNumber(std::floor(n)) +
+                   " are shown");
     } else if (std::string t = trimmed(text);
                t.find_first_not_of("0123456789") != std::string::npos) {
-        add(line, Severity::warning,
-            written + " reads as " + plainNumber(n) + "; write the number alone");
+        follow("NUMNODES", line, Severity::warning,
+               written + " reads as " + plainNumber(n) + "; write the number alone");
     }
 }
 
@@ -267,46 +316,53 @@ void Checker::checkTitleAndColours() {
     const Settings& s = reading.configuration.settings;
     std::string_view title = boardTitle(s);
     if (title.size() > longestTitle) {
-        add(lineOf(s.ALTDISPL.empty() ? "BOARDNAM" : "ALTDISPL"), Severity::error,
-            "the board title has " + std::to_string(title.size()) + " characters; at most " +
-                std::to_string(longestTitle) +
-                " fit the title line: a run ends with error 5 (illegal function call)");
+        std::string key = s.ALTDISPL.empty() ? "BOARDNAM" : "ALTDISPL";
+        follow(key, lineOf(key), Severity::error,
+               "the board title has " + std::to_string(title.size()) + " characters; at most " +
+                   std::to_string(longestTitle) +
+                   " fit the title line: a run ends with error 5 (illegal function call)");
+        reading.runFailures.push_back(errc::illegalFunctionCall);
     }
     for (std::string_view name : colourNames) {
         const std::string& value = values_[std::string(name)];
         if (value.find_first_not_of("0123456789;") == std::string::npos) continue;
-        add(lineOf(std::string(name)), Severity::warning,
-            std::string(name) + "=" + shownText(value) +
-                " is no list of SGR parameters (digits and ';'): every caller's terminal is "
-                "sent ESC[" +
-                shownText(value + "m"));
+        follow(std::string(name), lineOf(std::string(name)), Severity::warning,
+               std::string(name) + "=" + shownText(value) +
+                   " is no list of SGR parameters (digits and ';'): every caller's terminal is "
+                   "sent ESC[" +
+                   shownText(value + "m"));
     }
     std::string mode = asciiUpperCase(s.OPERMODE);
     if (!mode.empty() && mode != "S" && mode != "C" && mode != "M") {
-        add(lineOf("OPERMODE"), Severity::warning,
-            "OPERMODE=" + shownText(s.OPERMODE) +
-                " is none of S (level), C (speed) and M (membership): the last column shows "
-                "the security level");
+        follow("OPERMODE", lineOf("OPERMODE"), Severity::warning,
+               "OPERMODE=" + shownText(s.OPERMODE) +
+                   " is none of S (level), C (speed) and M (membership): the last column shows "
+                   "the security level");
     }
     for (std::string_view name : {"HIDENUMB", "MEMBLEVL"}) {
         std::string value = trimmed(values_[std::string(name)]);
         if (value.empty() || value.find_first_not_of("0123456789") == std::string::npos) continue;
-        add(lineOf(std::string(name)), Severity::warning,
-            std::string(name) + "=" + shownText(value) + " reads as " +
-                plainNumber(numericValue(value)));
+        follow(std::string(name), lineOf(std::string(name)), Severity::warning,
+               std::string(name) + "=" + shownText(value) + " reads as " +
+                   plainNumber(numericValue(value)));
     }
 }
 
 void Checker::checkNodeLinesAboveNodeCount() {
+    // With no node shown (NUMNODES not set, or below 1), the node count's own finding says so
+    // for every per-node setting.
     float n = reading.configuration.settings.NUMNODES;
-    if (std::isinf(n) || n >= maxNodes + 1) return;
+    if (!isSet("NUMNODES") || reading.causeOf.count("NUMNODES") > 0 || n < 1 || std::isinf(n) ||
+        n >= maxNodes + 1) {
+        return;
+    }
     for (const auto& [key, line] : reading.settingLine) {
         if (!key.starts_with("MESSAG") && !key.starts_with("NODPAT")) continue;
         int node = std::stoi(key.substr(prefixLength));
         if (node <= n) continue;
-        add(line, Severity::warning,
-            key + " is for node " + std::to_string(node) + ", but NUMNODES is " + plainNumber(n) +
-                ": the setting has no effect");
+        follow(key, line, Severity::warning,
+               key + " is for node " + std::to_string(node) + ", but NUMNODES is " +
+                   plainNumber(n) + ": the setting has no effect");
     }
 }
 
@@ -322,6 +378,16 @@ void Checker::checkValues() {
 }
 
 }  // namespace
+
+void addFollowing(const ConfigurationReading& reading, std::vector<Finding>& findings,
+                  const std::string& key, Finding finding) {
+    auto cause = reading.causeOf.find(key);
+    if (cause == reading.causeOf.end()) {
+        findings.push_back(std::move(finding));
+    } else if (finding.severity == Severity::error) {
+        findings[cause->second].severity = Severity::error;
+    }
+}
 
 ConfigurationReading checkConfigurationText(std::string_view bytes) {
     Checker checker;

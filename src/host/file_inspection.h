@@ -1,4 +1,5 @@
-// The host's answers to the configuration check's questions about folders and names.
+// The host's answers to the configuration check's questions about folders and names, and
+// its write probes: would a run's write succeed, asked without writing.
 #pragma once
 
 #include <memory>

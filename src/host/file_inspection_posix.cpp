@@ -1,6 +1,4 @@
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,19 +14,10 @@ namespace nodalyx {
 
 namespace {
 
-/// The DOS path of the directory a path's last name lies in, and that name.
-std::pair<std::string, std::string> splitLastName(std::string_view path) {
-    std::size_t separator = path.find_last_of("\\/");
-    if (separator == std::string_view::npos) {
-        bool drive = path.size() >= 2 && path[1] == ':';
-        return {std::string(path.substr(0, drive ? 2 : 0)),
-                std::string(path.substr(drive ? 2 : 0))};
-    }
-    std::string directory(path.substr(0, separator));
-    if (directory.empty() || directory.back() == ':') directory += '\\';  // the root itself
-    return {directory, std::string(path.substr(separator + 1))};
-}
+constexpr std::string_view checking = "checking";
 
+/// Every question is walked as a run walks, from descriptors: a folder deeper than PATH_MAX
+/// is found as a run finds it, and a link is judged as a run judges it.
 class PosixFileInspector : public FileInspector {
 public:
     explicit PosixFileInspector(DriveMap drives) : drives_(drives), fs_(std::move(drives)) {}
@@ -40,51 +29,53 @@ public:
     }
 
     bool isDirectory(std::string_view path) override {
-        std::string host;
-        if (!hostPath(path, host)) return false;
-        struct stat st {};
-        return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    }
-
-    bool isWritableDirectory(std::string_view path) override {
-        std::string host;
-        if (!isDirectory(path) || !hostPath(path, host)) return false;
-        return ::faccessat(AT_FDCWD, host.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-    }
-
-    bool isReadOnlyFile(std::string_view path) override {
-        std::string host;
-        if (!hostPath(path, host)) return false;
-        struct stat st {};
-        return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-               (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-    }
-
-    std::vector<std::string> caseVariants(std::string_view path) override {
-        auto [directory, name] = splitLastName(path);
-        std::string host;
-        std::vector<std::string> names;
-        if (name.empty() || !hostPath(directory, host)) return names;
-        DIR* dir = ::opendir(host.c_str());
-        if (dir == nullptr) return names;
-        while (const dirent* entry = ::readdir(dir)) {
-            if (sameNameIgnoringCase(entry->d_name, name)) names.emplace_back(entry->d_name);
-        }
-        ::closedir(dir);
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-private:
-    bool hostPath(std::string_view path, std::string& host) {
         try {
-            host = fs_.hostPathOf(path, "checking");
-            return true;
+            return fs_.reach(fs_.planOf(path, checking), O_PATH | O_DIRECTORY, checking, path)
+                .exists();
         } catch (const RunError&) {
             return false;
         }
     }
 
+    bool isWritableDirectory(std::string_view path) override {
+        try {
+            Reached folder =
+                fs_.reach(fs_.planOf(path, checking), O_PATH | O_DIRECTORY, checking, path);
+            return folder.exists() && fs_.systemCalls().accessAt(folder.fd.get(), W_OK | X_OK) == 0;
+        } catch (const RunError&) {
+            return false;
+        }
+    }
+
+    std::vector<std::string> caseVariants(std::string_view path) override {
+        std::vector<std::string> variants;
+        HostPathPlan plan = planHostPath(path, drives_);
+        if (!plan.unmappedDrive.empty() || plan.components.empty()) return variants;
+        const std::string name = plan.components.back();
+        plan.components.back() = ".";  // the folder the name is in
+        std::vector<std::string> names;
+        try {
+            Reached folder = fs_.reach(plan, O_PATH | O_DIRECTORY, checking, path);
+            if (!folder.exists() || fs_.systemCalls().listNames(folder.fd.get(), names) != 0) {
+                return variants;
+            }
+        } catch (const RunError&) {
+            return variants;
+        }
+        for (std::string& entry : names) {
+            if (sameNameIgnoringCase(entry, name)) variants.push_back(std::move(entry));
+        }
+        std::sort(variants.begin(), variants.end());
+        return variants;
+    }
+
+    void probeReplacement(std::string_view path, std::uint64_t length) override {
+        fs_.probeReplacement(path, length);
+    }
+
+    void probeCreation(std::string_view path) override { fs_.probeCreation(path); }
+
+private:
     DriveMap drives_;
     PosixFileSystem fs_;
 };

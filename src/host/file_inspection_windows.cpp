@@ -4,13 +4,15 @@
 #include <string>
 
 #include "host/file_inspection.h"
+#include "host/file_system_windows.h"
 
 namespace nodalyx {
 
 namespace {
 
 /// Windows has its own drive letters and finds names without regard to case, so a drive is
-/// never unmapped here and a name has at most one variant.
+/// never unmapped here and a name has at most one variant. A write is asked about as the
+/// host file system would make it.
 class WindowsFileInspector : public FileInspector {
 public:
     std::string unmappedDriveVariable(std::string_view) override { return {}; }
@@ -35,13 +37,6 @@ public:
         return (flags & FILE_READ_ONLY_VOLUME) == 0;
     }
 
-    bool isReadOnlyFile(std::string_view path) override {
-        DWORD attributes = GetFileAttributesA(std::string(path).c_str());
-        return attributes != INVALID_FILE_ATTRIBUTES &&
-               (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-               (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    }
-
     std::vector<std::string> caseVariants(std::string_view path) override {
         std::vector<std::string> names;
         WIN32_FIND_DATAA found{};
@@ -51,6 +46,15 @@ public:
         FindClose(search);
         return names;
     }
+
+    void probeReplacement(std::string_view path, std::uint64_t) override {
+        fs_.probeReplacement(path);
+    }
+
+    void probeCreation(std::string_view path) override { fs_.probeCreation(path); }
+
+private:
+    WindowsFileSystem fs_;
 };
 
 }  // namespace

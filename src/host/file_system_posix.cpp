@@ -55,6 +55,23 @@ bool sameFile(const struct stat& a, dev_t device, ino_t inode) {
     return a.st_dev == device && a.st_ino == inode;
 }
 
+/// Refuses what no replacement goes in place of: a directory, anything but an ordinary file,
+/// a file nobody may write.
+void refuseUnreplaceable(const struct stat& st, std::string_view written, const std::string& host) {
+    auto refused = [&](const char* reason) {
+        refuse(errc::pathFileAccessError, "writing", written, host, reason);
+    };
+    if (S_ISDIR(st.st_mode)) refused("a directory has the file's name");
+    if (!S_ISREG(st.st_mode)) refused("not an ordinary file");
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) refused("the file is read-only");
+}
+
+/// The bytes of an existing file whose locks a replacement asks about: all it holds now and
+/// all it will hold.
+std::uint64_t lockSpan(const struct stat& st, std::uint64_t length) {
+    return std::max<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), length);
+}
+
 }  // namespace
 
 PosixFileSystem::PosixFileSystem(DriveMap drives) : drives_(std::move(drives)) {}
@@ -206,12 +223,7 @@ PosixFileSystem::Replacement PosixFileSystem::prepare(const FileContents& file,
 void PosixFileSystem::checkReplaceable(const Reached& target, const FileContents& file,
                                        Replacement& r) {
     const struct stat& st = target.st;
-    auto refused = [&](const char* reason) {
-        refuse(errc::pathFileAccessError, "writing", file.path, r.host, reason);
-    };
-    if (S_ISDIR(st.st_mode)) refused("a directory has the file's name");
-    if (!S_ISREG(st.st_mode)) refused("not an ordinary file");
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) refused("the file is read-only");
+    refuseUnreplaceable(st, file.path, r.host);
     // Locks are asked about on a descriptor open for writing, which must be the file judged.
     FileDescriptor fd(sys_.openAt(r.folder->fd.get(), r.target.c_str(),
                                   O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
@@ -222,8 +234,9 @@ void PosixFileSystem::checkReplaceable(const Reached& target, const FileContents
         refuse(errc::permissionDenied, "writing", file.path, r.host,
                "another file took the place of the one checked");
     }
-    auto span = std::max<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), file.bytes.size());
-    if (conflictingLock(sys_, fd.get(), F_WRLCK, 0, span)) failLocked("writing", file.path, r.host);
+    if (conflictingLock(sys_, fd.get(), F_WRLCK, 0, lockSpan(st, file.bytes.size()))) {
+        failLocked("writing", file.path, r.host);
+    }
     r.oldDevice = st.st_dev;
     r.oldInode = st.st_ino;
 }
@@ -326,6 +339,41 @@ void PosixFileSystem::takeBack(Replacement& r) {
         if (swapNamesAt(folder, r.temporary.c_str(), r.target.c_str()) == 0) r.exchanged = false;
     } else if (!r.targetExisted) {
         (void)sys_.unlinkAt(folder, r.target.c_str());
+    }
+}
+
+Reached PosixFileSystem::reach(const HostPathPlan& plan, int flags, std::string_view what,
+                               std::string_view written) {
+    return walker_.open(plan, true, flags, {what, written});
+}
+
+void PosixFileSystem::probeReplacement(std::string_view path, std::uint64_t length) {
+    // In the order of prepare(): the walk, the file in place, then the temporary beside it.
+    Reached target = reach(planOf(path, "writing"), O_PATH, "writing", path);
+    const int folder = target.folder->fd.get();
+    if (target.exists()) {
+        refuseUnreplaceable(target.st, path, target.host);
+        // Where a run opens the file for writing, the system is asked whether it would allow it.
+        if (sys_.accessAt(target.fd.get(), W_OK) != 0) fail(errno, "writing", path, target.host);
+        // The lock question needs a descriptor open for reading; a file this user may write
+        // but not read cannot be asked about.
+        FileDescriptor fd(sys_.openAt(folder, target.name.c_str(),
+                                      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW));
+        struct stat now {};
+        if (fd.get() >= 0 && sys_.fstat(fd.get(), &now) == 0 &&
+            sameFile(now, target.st.st_dev, target.st.st_ino) &&
+            conflictingLock(sys_, fd.get(), F_WRLCK, 0, lockSpan(target.st, length))) {
+            failLocked("writing", path, target.host);
+        }
+    }
+    if (sys_.accessAt(folder, W_OK | X_OK) != 0) fail(errno, "writing", path, target.host);
+}
+
+void PosixFileSystem::probeCreation(std::string_view path) {
+    Reached found = reach(planOf(path, "opening"), O_PATH, "opening", path);
+    if (found.exists()) return;
+    if (sys_.accessAt(found.folder->fd.get(), W_OK | X_OK) != 0) {
+        fail(errno, "creating", path, found.host);
     }
 }
 

@@ -41,6 +41,24 @@ public:
     /// The seam through which tests make one of its system calls fail, or act in between.
     SystemCalls& systemCalls() { return sys_; }
 
+    // What the configuration check asks, walked as a run walks: nothing is written, created
+    // or changed, and nothing is opened for writing.
+
+    /// A path as a walk plan; 76 for an unmapped drive.
+    HostPathPlan planOf(std::string_view dosPath, std::string_view what) const;
+    /// Where `plan` leads, names matched without regard to case and links judged as a run
+    /// judges them, opened with `flags`. Throws the RunError the walk meets.
+    Reached reach(const HostPathPlan& plan, int flags, std::string_view what,
+                  std::string_view written);
+    /// Throws the RunError with which replaceFiles would fail to put `length` new bytes in
+    /// place of `path`, as far as that is known without writing: the walk and its links, what
+    /// is in the file's place, this user's right to write the file and its folder (by the
+    /// effective user, as the system decides), another process's lock over its bytes.
+    void probeReplacement(std::string_view path, std::uint64_t length);
+    /// Throws the RunError with which openRecordFile would fail to create `path` when it is
+    /// missing: its folder takes no new file from this user. Nothing when the file is there.
+    void probeCreation(std::string_view path);
+
 private:
     /// A file being replaced: the folder and name of its target (where a trusted link
     /// points), and the temporary file beside it that holds the new contents until every file
@@ -58,8 +76,6 @@ private:
         bool exchanged = false;
         bool targetExisted = false;
     };
-    /// A path as a walk plan; 76 for an unmapped drive.
-    HostPathPlan planOf(std::string_view dosPath, std::string_view what) const;
     /// Replaces each file at the place its plan leads to, all or none.
     void replaceAll(std::span<const FileContents> files, const std::vector<HostPathPlan>& plans,
                     bool matchCase);

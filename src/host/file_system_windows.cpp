@@ -133,7 +133,35 @@ std::wstring ownNameOf(HANDLE h) {
     return std::wstring(cut == std::wstring_view::npos ? path : path.substr(cut + 1));
 }
 
+/// Throws as creating a file in `directory` (a path ending in a separator, or empty for the
+/// working directory) would: the folder opened for adding a file, which the system refuses
+/// on a read-only volume or where this user may not add one.
+void probeFolder(const std::string& directory, std::string_view what, std::string_view path) {
+    const std::string folder = directory.empty() ? "." : directory;
+    HANDLE h = CreateFileW(wide(folder).c_str(), FILE_ADD_FILE, shareEverything, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) fail(GetLastError(), what, path);
+    CloseHandle(h);
+}
+
 }  // namespace
+
+void WindowsFileSystem::probeReplacement(std::string_view path) {
+    checkReparsePoints(path, "writing");
+    const FileContents file{whereLinkLeads(path), {}};
+    checkTarget(file);
+    if (GetFileAttributesW(wide(file.path).c_str()) != INVALID_FILE_ATTRIBUTES) {
+        // As the rewrite in place opens it; closed without a write, it is left as it was.
+        Handle h(openShared(file.path, GENERIC_WRITE, OPEN_EXISTING, "writing"));
+    }
+    probeFolder(directoryOf(file.path), "writing", file.path);
+}
+
+void WindowsFileSystem::probeCreation(std::string_view path) {
+    checkReparsePoints(path, "opening");
+    if (GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return;
+    probeFolder(directoryOf(path), "creating", path);
+}
 
 bool WindowsFileSystem::findOrdinaryFile(std::string_view path, std::string* whyNot) {
     auto notFound = [&](std::string reason) {

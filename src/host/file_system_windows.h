@@ -25,6 +25,14 @@ public:
     void replaceHostFiles(std::span<const FileContents> files) override { replaceFiles(files); }
     std::string hostPathOf(std::string_view path) override { return std::string(path); }
 
+    /// For the configuration check: throws the RunError with which replaceFiles would fail for
+    /// `path`, as far as the system tells without a write (links, a directory or a read-only
+    /// file in its place, the file opened for writing and closed unchanged, a folder that takes
+    /// no new file). Byte-range locks are not seen: asking about them takes one.
+    void probeReplacement(std::string_view path);
+    /// The same for the record file `path`, created when missing: its folder must take a file.
+    void probeCreation(std::string_view path);
+
 private:
     /// A file opened for reading at the end of a walk.
     HANDLE openForReading(std::string_view path, bool createMissing);

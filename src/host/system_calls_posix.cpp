@@ -109,6 +109,12 @@ int SystemCalls::listNames(int directory, std::vector<std::string>& names) {
     return error == 0 ? 0 : -1;
 }
 
+int SystemCalls::accessAt(int fd, int mode) {
+    return retried([&] {
+        return faked("access") ? -1 : ::faccessat(fd, "", mode, AT_EACCESS | AT_EMPTY_PATH);
+    });
+}
+
 int SystemCalls::lockQuery(int fd, short type, off_t start, off_t length, bool& locked) {
     struct flock query {};
     query.l_whence = SEEK_SET;

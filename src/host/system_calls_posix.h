@@ -38,6 +38,10 @@ public:
     /// "list": every name in the open directory but "." and "..", in the order the system
     /// gives them.
     int listNames(int directory, std::vector<std::string>& names);
+    /// "access": whether this process, by its effective user and groups, may access the
+    /// object open at `fd` (O_PATH will do) in the way `mode` says (W_OK, X_OK):
+    /// faccessat(2) with AT_EACCESS | AT_EMPTY_PATH. 0, or -1.
+    int accessAt(int fd, int mode);
     /// "lock": whether another process holds a lock of a kind that conflicts with `type`
     /// (F_RDLCK or F_WRLCK) over the bytes asked about: F_OFD_GETLK, else F_GETLK. 0 and
     /// `locked` set, or -1.

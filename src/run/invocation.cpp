@@ -29,10 +29,12 @@ Invocation misuse(std::string text) {
 }
 
 /// "--check CONFIG [NODE]" or "--print CONFIG NODE": the path up to the first space, the node
-/// number read from the rest by the same rule as a run's.
+/// number read from the rest by the same rule as a run's. As for a run, anything after the
+/// path, spaces alone or an empty argument included, is the node number: "CONFIG ''" is 0.
 Invocation boardMode(Invocation::Mode mode, std::string_view word, std::string_view rest) {
     bool nodeNeeded = mode == Invocation::Mode::print;
-    std::string_view parameters = trimmed(rest);
+    std::size_t lead = rest.find_first_not_of(' ');
+    std::string_view parameters = lead == std::string_view::npos ? "" : rest.substr(lead);
     std::string synopsis = std::string(word) + (nodeNeeded ? " CONFIG NODE" : " CONFIG [NODE]");
     if (parameters.empty()) return misuse(std::string(word) + " needs CONFIG: " + synopsis);
     Invocation invocation;

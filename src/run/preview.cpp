@@ -23,9 +23,11 @@ std::size_t colourSequenceLength(std::string_view text) {
 
 }  // namespace
 
-Preview previewNode(std::string_view configPath, float node, FileSystem& fs, Console& console) {
-    ReadOnlyFileSystem view(fs);
-    Preview preview{runNode(configPath, node, view, console), {}};
+Preview previewNode(std::string_view configPath, float node, FileSystem& fs, Console& console,
+                    FileInspector* probe) {
+    ReadOnlyFileSystem view(fs, probe);
+    Preview preview{runNode(configPath, node, view, console), {}, {}};
+    if (preview.outcome.exitStatus == Outcome::runTimeError) preview.failedPath = view.failedPath();
     for (const FileContents& file : view.keptFiles()) {
         if (isColourFile(file.path)) preview.colourFile = file.bytes;
     }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/cp437.h"
+#include "base/file_inspector.h"
 #include "base/file_system.h"
 #include "console/console.h"
 #include "run/run.h"
@@ -15,12 +16,16 @@ namespace nodalyx {
 struct Preview {
     Outcome outcome;
     std::string colourFile;  ///< empty unless the run got as far as the display files
+    std::string failedPath;  ///< the file a failed run ended on, as written; empty for none
 };
 
 /// Runs node `node` of the board as runNode() does, on a read-only view of `fs`: nothing is
 /// created or changed (a missing record file reads as empty) and both display files are kept
-/// in memory. The screens go to `console` as in a run.
-Preview previewNode(std::string_view configPath, float node, FileSystem& fs, Console& console);
+/// in memory. The screens go to `console` as in a run. With a `probe`, the files the run would
+/// create or replace are asked about, and the preview fails where the run would, as far as
+/// that is known without writing.
+Preview previewNode(std::string_view configPath, float node, FileSystem& fs, Console& console,
+                    FileInspector* probe = nullptr);
 
 /// The colour display file for a terminal that takes `charset`, with nothing in it that the
 /// terminal would take as a control but the file's own line ends and colours: CR LF and every

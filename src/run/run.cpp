@@ -48,6 +48,7 @@ void runSteps(FileSystem& fs, Console& console, std::string_view configPath, flo
 Outcome outOfMemory(Console& console) noexcept {
     Outcome outcome;
     outcome.exitStatus = Outcome::runTimeError;
+    outcome.errorCode = errc::outOfMemory;
     try {
         outcome.screenTitle = handleRunError(console, errc::outOfMemory);
         outcome.diagnostic =
@@ -62,7 +63,7 @@ Outcome trapped(Console& console, int code, std::string_view detail) {
     try {
         std::string_view title = handleRunError(console, code);
         return {Outcome::runTimeError, std::string(title),
-                "nodalyx: " + describe(RunError(code, std::string(detail)))};
+                "nodalyx: " + describe(RunError(code, std::string(detail))), code};
     } catch (const std::bad_alloc&) {
         return outOfMemory(console);
     }

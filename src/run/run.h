@@ -20,6 +20,7 @@ struct Outcome {
     int exitStatus = written;
     std::string screenTitle;  ///< the message screen shown, empty after a normal run
     std::string diagnostic;   ///< one line for standard error, empty after a normal run
+    int errorCode = 0;        ///< the run-time error code of a run-time error screen
 };
 
 /// One run of NODALYX for the command line "<config path> <node number>": the start-up checks,

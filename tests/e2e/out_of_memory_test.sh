@@ -2,7 +2,7 @@
 # Running out of memory ends a run on its error screen with status 1 and its one diagnostic
 # line, never with an abort; the watcher logs the failed rebuild and goes on. The boards, a
 # 10 MB BOARDNAM and 32 KB colours repeated in every cell of 99 nodes, are run under
-# address-space limits from far too small to enough.
+# address-space limits from far too small to enough. The check, too, keeps within its bounds.
 #   out_of_memory_test.sh NODALYX NODALYX_WATCH CXX_FLAGS
 # Skipped (77) in a sanitizer build: such a binary cannot start under these limits.
 set -u
@@ -71,5 +71,20 @@ for limit in 30000 60000; do
         [ "$status" = 0 ] || fail "$what: the watcher ended with $status: $(tail -c 300 "$work/log")"
     done
 done
+
+# The check reads a DOOR.SYS within a run's bounds: a line of 30 MB, under a limit that could
+# not hold it, is counted and passed over, never kept.
+mkdir -p "$work/node1"
+printf 'WORKPATH=sf\r\nDISPPATH=sf\r\nNUMNODES=1\r\nHIDENUMB=5\r\nNODPAT01=node1\r\n' >"$work/WHO.CFG"
+printf '\377\377\0\0\0\0' >"$work/sf/sfwhoson.dat"
+{
+    printf 'COM1:\r\n'
+    head -c 30000000 /dev/zero | tr '\0' 9
+    printf '\r\n'
+} >"$work/node1/DOOR.SYS"
+status=0
+(ulimit -v 20000 && cd "$work" && exec "$nodalyx" --check WHO.CFG 1 >"$work/out" 2>&1) || status=$?
+[ "$status" = 1 ] && grep -qF 'node1\DOOR.SYS has 2 lines where 16 are needed' "$work/out" ||
+    fail "--check of a DOOR.SYS with a 30 MB line under ulimit -v 20000: status $status: $(head -c 300 "$work/out")"
 
 finish "out of memory"

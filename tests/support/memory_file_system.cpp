@@ -174,6 +174,7 @@ std::unique_ptr<TextFile> MemoryFileSystem::openTextFile(std::string_view path) 
 std::unique_ptr<RecordFile> MemoryFileSystem::openRecordFile(std::string_view path) {
     std::string normal = normalise(path);
     if (files_.count(normal) == 0 && directories_.count(normal) == 0 && parentExists(normal)) {
+        probeCreation(path);
         files_[normal] = File{};
         created_.push_back(normal);
     }
@@ -181,22 +182,40 @@ std::unique_ptr<RecordFile> MemoryFileSystem::openRecordFile(std::string_view pa
     return std::make_unique<MemoryRecordFile>(*this, f, std::string(path));
 }
 
+void MemoryFileSystem::refuseReplacing(std::string_view path) const {
+    std::string normal = normalise(path);
+    std::string what = describe("replacing", path);
+    if (directories_.count(normal) > 0) {
+        throw RunError(errc::pathFileAccessError, what + ": a directory has its name");
+    }
+    if (!parentExists(normal)) throw RunError(errc::pathNotFound, what + ": no such directory");
+    auto it = files_.find(normal);
+    if (it != files_.end() && it->second.readOnly) {
+        throw RunError(errc::pathFileAccessError, what + ": the file is read-only");
+    }
+    if (it != files_.end() && it->second.locked) {
+        throw RunError(errc::permissionDenied, what + ": locked by another process");
+    }
+    if (readOnlyDirectories_.count(parentOf(normal)) > 0) {
+        throw RunError(errc::pathFileAccessError, what + ": the directory takes no new file");
+    }
+}
+
+void MemoryFileSystem::probeReplacement(std::string_view path, std::uint64_t) {
+    refuseReplacing(path);
+}
+
+void MemoryFileSystem::probeCreation(std::string_view path) {
+    std::string normal = normalise(path);
+    if (files_.count(normal) > 0 || readOnlyDirectories_.count(parentOf(normal)) == 0) return;
+    throw RunError(errc::pathFileAccessError,
+                   describe("creating", path) + ": the directory takes no new file");
+}
+
 void MemoryFileSystem::replaceFiles(std::span<const FileContents> files) {
     for (const FileContents& target : files) {
         countOperation("replacing", target.path);
-        std::string normal = normalise(target.path);
-        std::string what = describe("replacing", target.path);
-        if (directories_.count(normal) > 0) {
-            throw RunError(errc::pathFileAccessError, what + ": a directory has its name");
-        }
-        if (!parentExists(normal)) throw RunError(errc::pathNotFound, what + ": no such directory");
-        auto it = files_.find(normal);
-        if (it != files_.end() && it->second.readOnly) {
-            throw RunError(errc::pathFileAccessError, what + ": the file is read-only");
-        }
-        if (it != files_.end() && it->second.locked) {
-            throw RunError(errc::permissionDenied, what + ": locked by another process");
-        }
+        refuseReplacing(target.path);
     }
     for (const FileContents& target : files)
         files_[normalise(target.path)].bytes = target.bytes;

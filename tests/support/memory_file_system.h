@@ -39,6 +39,8 @@ public:
     void addDirectory(std::string_view path);
     /// Puts a file (making its directory).
     File& addFile(std::string_view path, std::string bytes);
+    /// Takes a file away.
+    void removeFile(std::string_view path) { files_.erase(normalise(path)); }
     /// The file at `path`, or nullptr.
     const File* file(std::string_view path) const;
     File* file(std::string_view path);
@@ -62,8 +64,9 @@ public:
     const std::string* hostFile(const std::string& path) const;
     std::string hostPathOf(std::string_view path) override { return normalise(path); }
 
-    /// For the inspector: a drive letter that has no host directory, a directory that cannot
-    /// take new files. Neither changes what the file operations do.
+    /// For the inspector: a drive letter that has no host directory, which does not change
+    /// what the file operations do; a directory that cannot take new files, where a record file
+    /// is not created and no file replaced (75).
     void unmapDrive(char letter) { unmappedDrives_.insert(asciiUpper(letter)); }
     void makeDirectoryReadOnly(std::string_view path) {
         readOnlyDirectories_.insert(normalise(path));
@@ -76,11 +79,10 @@ public:
     bool isWritableDirectory(std::string_view path) override {
         return isDirectory(path) && readOnlyDirectories_.count(normalise(path)) == 0;
     }
-    bool isReadOnlyFile(std::string_view path) override {
-        const File* f = file(path);
-        return f != nullptr && f->readOnly;
-    }
     std::vector<std::string> caseVariants(std::string_view path) override;
+    /// By the rules replaceFiles and openRecordFile follow.
+    void probeReplacement(std::string_view path, std::uint64_t length) override;
+    void probeCreation(std::string_view path) override;
 
     /// For the identifier a host path is a DOS path too: a file or folder is known by its normal
     /// path, so names that differ only in case are one file. Files written by replaceHostFiles
@@ -93,6 +95,9 @@ public:
 private:
     bool parentExists(const std::string& normal) const;
     File& openExisting(std::string_view path, std::string_view what);
+    /// Throws what replacing `path` meets: a directory in its place, its directory missing or
+    /// read-only, the file read-only or locked.
+    void refuseReplacing(std::string_view path) const;
 
     std::map<std::string, File> files_;
     std::set<std::string> directories_{"", "\\"};

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "base/line_reader.h"
+#include "base/run_error.h"
 #include "check/board_check.h"
 #include "check/check_listing.h"
 #include "check/configuration_check.h"
@@ -95,14 +96,16 @@ std::string joined(const std::vector<std::string>& lines, std::string_view end =
     return text;
 }
 
-/// A two-node board a run completes on: a caller in a door on node 1; on node 2, when it is
-/// the command-line node, a caller logging on whom its DOOR.SYS describes.
+/// A two-node board a run completes on: a caller in a door on node 1, whose DOOR.SYS his node's
+/// own run reads once he has gone (HIDENUMB is set); on node 2, when it is the command-line
+/// node, a caller logging on whom its DOOR.SYS describes. C:\SF\NODE3 is an empty folder.
 MemoryFileSystem goodBoard(const std::string& config) {
     MemoryFileSystem fs;
     fs.addFile("C:\\WHO.CFG", config);
     fs.addFile("C:\\SF\\SFWHOSON.DAT", whosOnlineRecord(0, 'D') + whosOnlineRecord(-1));
+    fs.addFile("C:\\SF\\NODE1\\DOOR.SYS", doorSys("19200", "Old Caller", "Near", "20", "5"));
     fs.addFile("C:\\SF\\NODE2\\DOOR.SYS", doorSys("28800", "New Caller", "Far", "10", "0"));
-    fs.addDirectory("C:\\SF\\NODE1");
+    fs.addDirectory("C:\\SF\\NODE3");
     fs.addDirectory("C:\\SF\\DISPLAY");
     return fs;
 }
@@ -162,7 +165,8 @@ TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsLine) {
         {with(4, "NUMNODE=2"), 4, S::warning, "unknown setting NUMNODE: did you mean NUMNODES?"},
         {with(1, "BOARDNME=The Check BBS"), 1, S::warning,
          "unknown setting BOARDNME: did you mean BOARDNAM?"},
-        {with(7, "NODEPAT01=C:\\SF\\NODE1"), 7, S::warning, "did you mean NODPAT01?"},
+        // Without NODPAT01 node 1's own run reads \DOOR.SYS: the misspelling is the error.
+        {with(7, "NODEPAT01=C:\\SF\\NODE1"), 7, S::error, "did you mean NODPAT01?"},
         {with(4, "NUMNODES = 2"), 4, S::warning, "space before '='"},
         {with(1, "BOARDNAM= The Check BBS"), 1, S::warning, "space after '='"},
         {with(4, " NUMNODES=2"), 4, S::warning,
@@ -215,27 +219,48 @@ TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsLine) {
          "WORKPATH C:\\NOWHERE is missing or not a directory"},
         {with(8, "NODPAT02=C:\\SF\\NODE9"), 8, S::error,
          "NODPAT02 C:\\SF\\NODE9 is missing or not a directory"},
-        {with(7, "NODPAT01=C:\\SF\\NODE9"), 7, S::warning,
-         "NODPAT01 C:\\SF\\NODE9 is missing"},  // needed once a caller logs on
-        {with(4, "NUMNODES=10") + "NODPAT10=C:\\SF\\NODE10\r\n", 9, S::warning,
+        // Node 1's own run reads it as soon as the node has no caller (HIDENUMB is set).
+        {with(7, "NODPAT01=C:\\SF\\NODE9"), 7, S::error, "NODPAT01 C:\\SF\\NODE9 is missing"},
+        {with(4, "NUMNODES=10") + "NODPAT10=C:\\SF\\NODE10\r\n", 9, S::error,
          "NODPAT10 C:\\SF\\NODE10 is missing"},
+        // Node 2's DOOR.SYS is read in Speed mode once a caller comes: its folder is wanted.
+        {with(5, "OPERMODE=C"), 8, S::warning, "NODPAT02 C:\\SF\\NODE9 is missing", 1,
+         [](MemoryFileSystem& fs) {
+             fs.file("C:\\WHO.CFG")->bytes =
+                 joined({"WORKPATH=C:\\SF", "DISPPATH=C:\\SF\\DISPLAY", "NUMNODES=2", "OPERMODE=C",
+                         "NODPAT01=C:\\SF\\NODE1", "", "", "NODPAT02=C:\\SF\\NODE9"});
+         }},
+        {joined(goodLines), 7, S::error,
+         "node 1: its DOOR.SYS is read whenever the node has no caller, because HIDENUMB is set; "
+         "C:\\SF\\NODE1\\DOOR.SYS has 2 lines where 16 are needed",
+         std::nullopt,
+         [](MemoryFileSystem& fs) { fs.file("C:\\SF\\NODE1\\DOOR.SYS")->bytes = "COM1:\r\n1200"; }},
         {with(8, ";"), 0, S::error,
          "NODPAT02 is not set, so node 2's DOOR.SYS is looked for in the root directory"},
-        {with(8, "NODPAT02=C:\\SF\\NODE1"), 8, S::error,
-         "C:\\SF\\NODE1\\DOOR.SYS is missing; the caller logging on at node 2 is read from it"},
+        {with(8, "NODPAT02=C:\\SF\\NODE3"), 8, S::error,
+         "the caller logging on at node 2 is read from its DOOR.SYS; C:\\SF\\NODE3\\DOOR.SYS is "
+         "missing: error 53"},
         {joined(goodLines), 8, S::error, "C:\\SF\\NODE2\\DOOR.SYS has 3 lines where 16 are needed",
          std::nullopt,
          [](MemoryFileSystem& fs) {
              fs.file("C:\\SF\\NODE2\\DOOR.SYS")->bytes = "COM1:\r\n28800\r\n8\r\n";
          }},
-        {with(8, "NODPAT02=C:\\SF\\NODE1"), 8, S::error,
-         "C:\\SF\\NODE1\\DOOR.SYS cannot be read; the caller logging on at node 2 is read from it",
-         std::nullopt, [](MemoryFileSystem& fs) { fs.addDirectory("C:\\SF\\NODE1\\DOOR.SYS"); }},
-        {with(5, "OPERMODE=C"), 7, S::error,
-         "C:\\SF\\NODE1\\DOOR.SYS is missing; the speed of node 1's caller is read from it"},
+        {with(8, "NODPAT02=C:\\SF\\NODE3"), 8, S::error,
+         "the caller logging on at node 2 is read from its DOOR.SYS; C:\\SF\\NODE3\\DOOR.SYS "
+         "cannot "
+         "be read: error 75",
+         std::nullopt, [](MemoryFileSystem& fs) { fs.addDirectory("C:\\SF\\NODE3\\DOOR.SYS"); }},
+        {with(5, "OPERMODE=C").replace(with(5, "OPERMODE=C").find("NODE1"), 5, "NODE3"), 7,
+         S::error,
+         "the speed of node 1's caller is read from its DOOR.SYS; C:\\SF\\NODE3\\DOOR.SYS is "
+         "missing",
+         2},
         {joined(goodLines), 3, S::error, "DISPPATH C:\\SF\\DISPLAY is not writable", std::nullopt,
          [](MemoryFileSystem& fs) { fs.makeDirectoryReadOnly("C:\\SF\\DISPLAY"); }},
-        {joined(goodLines), 3, S::error, "C:\\SF\\DISPLAY\\sfnod2.clr is read-only", 2,
+        {joined(goodLines), 3, S::error,
+         "a run cannot replace C:\\SF\\DISPLAY\\sfnod2.clr: error 75 (path/file access error): "
+         "replacing C:\\SF\\DISPLAY\\sfnod2.clr (in memory): the file is read-only",
+         2,
          [](MemoryFileSystem& fs) {
              fs.addFile("C:\\SF\\DISPLAY\\SFNOD2.CLR", "old").readOnly = true;
          }},
@@ -246,11 +271,11 @@ TEST(ConfigurationCheck, EachBrokenConfigurationGivesItsLine) {
         {"", 0, S::error, "the file is empty"},
         {joined(goodLines) + ";" + std::string(2 << 20, 'x'), 0, S::warning,
          "only its first MiB was checked"},
-        {joined(goodLines), 0, S::error, "a run for node 1 fails: error 63 (bad record number)",
+        {joined(goodLines), 2, S::error,
+         "the user record of the caller on node 1 cannot be read: error 63 (bad record number)",
          std::nullopt,
-         [](MemoryFileSystem& fs) {
-             fs.file("C:\\SF\\SFWHOSON.DAT")->bytes = whosOnlineRecord(32767, 'D');
-         }},
+         [](MemoryFileSystem&
+                fs) { fs.file("C:\\SF\\SFWHOSON.DAT")->bytes = whosOnlineRecord(32767, 'D'); }},
     };
     for (const Case& c : cases) {
         MemoryFileSystem fs = goodBoard(c.config);
@@ -292,10 +317,8 @@ TEST(ConfigurationCheck, WhatARunReadsAsMeantDrawsNoFinding) {
         {with(added, " ; remark=1")},
         {with(7, "NODPAT01=C:\\SF\\NODES\\FIRST\\DOORSYS\\NODE1"), std::nullopt,
          [](MemoryFileSystem& fs) {
-             for (std::string_view folder :
-                  {"C:\\SF\\NODES", "C:\\SF\\NODES\\FIRST", "C:\\SF\\NODES\\FIRST\\DOORSYS",
-                   "C:\\SF\\NODES\\FIRST\\DOORSYS\\NODE1"})
-                 fs.addDirectory(folder);
+             fs.addFile("C:\\SF\\NODES\\FIRST\\DOORSYS\\NODE1\\DOOR.SYS",
+                        doorSys("2400", "Deep Caller", "Down", "1", "1"));
          }},
         // In level mode no run for node 2 reads node 1's DOOR.SYS, and without HIDENUMB an empty
         // node counts as hidden, so no run looks for a caller logging on.
@@ -353,12 +376,14 @@ TEST(ConfigurationCheck, TheListingNamesPathLineAndKindThenASummary) {
               "ends with error 9 (subscript out of range)\n"
               "C:\\WHO.CFG:9: warning: unknown setting COLOURS: the line is ignored\n"
               "C:\\WHO.CFG: 1 error, 1 warning\n");
-    MemoryFileSystem lf = goodBoard(with(5, "OPERMODE=X\nBORDRCLR=\x1b[2J\x7f"));
+    MemoryFileSystem controls = goodBoard(with(5, "OPERMODE=X\tBORDRCLR=\x1b[2J\x7f"));
     EXPECT_NE(
-        checkBoard("C:\\WHO.CFG", std::nullopt, lf, lf)
-            .text.find("C:\\WHO.CFG:5: warning: OPERMODE=X\\nBORDRCLR=\\x1B[2J\\x7F is none of"),
+        checkBoard("C:\\WHO.CFG", std::nullopt, controls, controls)
+            .text.find("C:\\WHO.CFG:5: warning: OPERMODE=X\\tBORDRCLR=\\x1B[2J\\x7F is none of"),
         std::string::npos)
         << "a value's control characters reach the listing";
+    EXPECT_EQ(formatFindings("C:\\WHO.CFG", {{2, Severity::error, "a\nb\rc"}}),
+              "C:\\WHO.CFG:2: error: a\\nb\\rc\nC:\\WHO.CFG: 1 error, 0 warnings\n");
     MemoryFileSystem huge = goodBoard(with(5, "OPERMODE=" + std::string(100000, 'x')) +
                                       std::string(100000, 'k') + "=1\r\n");
     CheckReport cut = checkBoard("C:\\WHO.CFG", std::nullopt, huge, huge);
@@ -394,11 +419,25 @@ TEST(ConfigurationCheck, HostInspectorOnARealBoard) {
     EXPECT_EQ(inspector->caseVariants("Q:\\SF\\SFUSERS.DAT"),
               (std::vector<std::string>{"sfusers.dat"}));
     EXPECT_TRUE(inspector->caseVariants("Q:\\SF\\none.dat").empty());
-    EXPECT_FALSE(inspector->isReadOnlyFile("Q:\\SF\\SFUSERS.DAT"));
+    auto replacing = [&](std::string_view path) {
+        try {
+            inspector->probeReplacement(path, 0);
+            return std::string("replaceable");
+        } catch (const RunError& error) {
+            return describe(error);
+        }
+    };
+    EXPECT_EQ(replacing("Q:\\SF\\SFUSERS.DAT"), "replaceable");
+    EXPECT_EQ(replacing("Q:\\SF\\NEW.DAT"), "replaceable");
     std::filesystem::permissions(dir.path() / "SF" / "sfusers.dat",
                                  std::filesystem::perms::owner_read);
-    EXPECT_TRUE(inspector->isReadOnlyFile("Q:\\SF\\SFUSERS.DAT"));
-    EXPECT_FALSE(inspector->isReadOnlyFile("Q:\\SF\\DISPLAY"));
+    EXPECT_EQ(replacing("Q:\\SF\\SFUSERS.DAT"),
+              "error 75 (path/file access error): writing Q:\\SF\\SFUSERS.DAT (host path " +
+                  (dir.path() / "SF" / "sfusers.dat").string() + "): the file is read-only");
+    EXPECT_EQ(replacing("Q:\\SF\\DISPLAY"),
+              "error 75 (path/file access error): writing Q:\\SF\\DISPLAY (host path " +
+                  (dir.path() / "SF" / "DISPLAY").string() + "): a directory has the file's name");
+    EXPECT_EQ(replacing("Q:\\SF\\NONE\\X.DAT").substr(0, 24), "error 76 (path not found");
     if (::geteuid() != 0) {  // root may write anywhere
         std::filesystem::permissions(
             dir.path() / "SF" / "DISPLAY",

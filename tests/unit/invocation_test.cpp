@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "run/invocation.h"
 
 namespace nodalyx {
@@ -48,6 +50,34 @@ TEST(Invocation, PrintTakesThePathAndNodeAsARunDoes) {
     EXPECT_EQ(print.mode, Mode::print);
     EXPECT_EQ(print.configPath, "c:\\bbs\\who.cfg");
     EXPECT_EQ(print.node, 12);
+}
+
+TEST(Invocation, TheCheckTakesTheNodeArgumentAsARunDoes) {
+    struct Case {
+        std::string_view commandLine;
+        std::optional<double> node;  ///< as the check takes it
+    };
+    const Case cases[] = {
+        {"--check C:\\WHO.CFG", std::nullopt},  // no node: every node is checked
+        {"--check  C:\\WHO.CFG 3", 3},
+        {"--check C:\\WHO.CFG ", 0},  // `--check CONFIG ''`, joined as a run's arguments are
+        {"--check C:\\WHO.CFG   ", 0},
+        {"--check C:\\WHO.CFG x", 0},
+    };
+    for (const Case& c : cases) {
+        Invocation check = parseInvocation(c.commandLine);
+        EXPECT_EQ(check.mode, Mode::check) << c.commandLine;
+        EXPECT_EQ(check.configPath, "C:\\WHO.CFG") << c.commandLine;
+        EXPECT_EQ(check.node, c.node) << "'" << c.commandLine << "'";
+        // A run of the same arguments takes the same node number, or none.
+        CommandLine run = parseCommandLine(c.commandLine.substr(c.commandLine.find("C:")));
+        EXPECT_EQ(run.form == CommandLine::Form::split, c.node.has_value()) << c.commandLine;
+        if (c.node) {
+            EXPECT_EQ(run.nodeNumber, *c.node) << c.commandLine;
+        }
+    }
+    EXPECT_EQ(parseInvocation("--check ").mode, Mode::misuse);
+    EXPECT_EQ(parseInvocation("--print C:\\WHO.CFG ").node, 0);
 }
 
 TEST(Invocation, VersionIsTheProjectVersion) {

@@ -128,11 +128,22 @@ TEST(Run, RunTimeErrorsEndOnTheirScreenWithTheDiagnostic) {
         const char* configLine;  ///< appended to the small board's configuration
         const char* title;
         const char* diagnostic;
+        std::string whosOnline = whosOnlineRecord(1, 'D') + whosOnlineRecord(-1);
     };
     const Case cases[] = {
+        // A DOOR.SYS that fails says why the run reads it.
         {"NODPAT02=C:\\SF\\NODE1", " Unable To Find Or Create File ",
          "nodalyx: error 53 (file not found): opening C:\\SF\\NODE1\\DOOR.SYS (in memory): no "
-         "such file"},
+         "such file; node 2 has no caller in the who's-online file, and because HIDENUMB is set "
+         "its own run then reads the caller logging on from its DOOR.SYS"},
+        {"HIDENUMB=\r\nNODPAT02=C:\\SF\\NODE1", " Unable To Find Or Create File ",
+         "nodalyx: error 53 (file not found): opening C:\\SF\\NODE1\\DOOR.SYS (in memory): no "
+         "such file; node 2 has no caller in the who's-online file (entry -2, not the -1 of a "
+         "free node), so its own run reads the caller logging on from its DOOR.SYS",
+         whosOnlineRecord(1, 'D') + whosOnlineRecord(-2)},
+        {"OPERMODE=c", " Unable To Find Or Create File ",
+         "nodalyx: error 53 (file not found): opening C:\\SF\\NODE1\\DOOR.SYS (in memory): no "
+         "such file; OPERMODE is C, so the speed of node 1's caller is read from it"},
         {"WORKPATH=C:\\NOWHERE", " Undefined Error ",
          "nodalyx: error 76 (path not found): opening C:\\NOWHERE\\sfwhoson.dat (in memory): no "
          "such directory"},
@@ -149,6 +160,7 @@ TEST(Run, RunTimeErrorsEndOnTheirScreenWithTheDiagnostic) {
     for (const Case& c : cases) {
         MemoryFileSystem fs = smallBoard();
         fs.file("C:\\WHO.CFG")->bytes += std::string(c.configLine) + "\r\n";
+        fs.file("C:\\SF\\SFWHOSON.DAT")->bytes = c.whosOnline;
         Console console;
         Outcome outcome = run("C:\\WHO.CFG 2", fs, console);
         EXPECT_EQ(outcome.exitStatus, 1) << c.configLine;

@@ -121,7 +121,8 @@ TEST(WatchLog, AScriptedBoardLogsWhatHappenedOnce) {
     Logged logged = playScript(fs, script, false);
     const std::string locked =
         "error 70 (permission denied): opening C:\\SF\\N3\\DOOR.SYS (in "
-        "memory): locked by another process";
+        "memory): locked by another process; OPERMODE is C, so the speed of node 3's caller is "
+        "read from it";
     const std::string diagnostic = "File Access Denied - nodalyx: " + locked;
     EXPECT_EQ(logged.out,
               (std::vector<std::string>{
