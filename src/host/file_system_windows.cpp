@@ -133,34 +133,40 @@ std::wstring ownNameOf(HANDLE h) {
     return std::wstring(cut == std::wstring_view::npos ? path : path.substr(cut + 1));
 }
 
-/// Throws as creating a file in `directory` (a path ending in a separator, or empty for the
-/// working directory) would: the folder opened for adding a file, which the system refuses
-/// on a read-only volume or where this user may not add one.
-void probeFolder(const std::string& directory, std::string_view what, std::string_view path) {
-    const std::string folder = directory.empty() ? "." : directory;
-    HANDLE h = CreateFileW(wide(folder).c_str(), FILE_ADD_FILE, shareEverything, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) fail(GetLastError(), what, path);
-    CloseHandle(h);
+/// Throws as creating a file in the folder held would: the folder opened again for adding a
+/// file, which the system refuses on a read-only volume or where this user may not add one.
+void probeFolder(HandleId folder, std::string_view what, std::string_view path) {
+    DWORD error = 0;
+    OwnedHandle h(openInFolder(handleOf(folder), L"", FILE_ADD_FILE, shareEverything, FILE_OPEN,
+                               FILE_DIRECTORY_FILE, error));
+    if (h.get() == INVALID_HANDLE_VALUE) fail(error, what, path);
 }
 
 }  // namespace
 
 void WindowsFileSystem::probeReplacement(std::string_view path) {
-    checkReparsePoints(path, "writing");
-    const FileContents file{whereLinkLeads(path), {}};
-    checkTarget(file);
-    if (GetFileAttributesW(wide(file.path).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    Walked w = walk_.walk(path, OpenFor::looking, "writing");
+    auto refused = [&](const char* reason) {
+        refuse(errc::pathFileAccessError, "writing", path, reason);
+    };
+    if (w.folder == 0) refused("not a file");
+    if (w.exists()) {
+        if (w.facts.folder) refused("a directory has the file's name");
+        if (w.facts.readOnly) refused("the file is read-only");
         // As the rewrite in place opens it; closed without a write, it is left as it was.
-        Handle h(openShared(file.path, GENERIC_WRITE, OPEN_EXISTING, "writing"));
+        DWORD error = 0;
+        OwnedHandle h(openInFolder(handleOf(w.folder), w.name, GENERIC_WRITE, shareEverything,
+                                   FILE_OPEN, FILE_OPEN_REPARSE_POINT | FILE_NON_DIRECTORY_FILE,
+                                   error));
+        if (h.get() == INVALID_HANDLE_VALUE) fail(error, "writing", path);
     }
-    probeFolder(directoryOf(file.path), "writing", file.path);
+    probeFolder(w.folder, "writing", path);
 }
 
 void WindowsFileSystem::probeCreation(std::string_view path) {
-    checkReparsePoints(path, "opening");
-    if (GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return;
-    probeFolder(directoryOf(path), "creating", path);
+    Walked w = walk_.walk(path, OpenFor::looking, "opening");
+    if (w.exists() || w.folder == 0) return;
+    probeFolder(w.folder, "creating", path);
 }
 
 bool WindowsFileSystem::findOrdinaryFile(std::string_view path, std::string* whyNot) {
