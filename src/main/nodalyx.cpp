@@ -1,7 +1,9 @@
 // The nodalyx executable: builds the host layer and hands the command line, taken apart once,
 // to a run, the configuration check or the preview.
 
+#include <algorithm>
 #include <new>
+#include <string_view>
 
 #include "check/board_check.h"
 #include "host/file_inspection.h"
@@ -68,7 +70,13 @@ int main(int argc, char** argv) {
     if (invocation.mode == Invocation::Mode::check) {
         std::unique_ptr<FileInspector> inspector = makeHostFileInspector();
         CheckReport report = checkBoard(invocation.configPath, invocation.node, *fs, *inspector);
-        writeStandardOutput(report.text);
+        // Each line as a diagnostic is: a value's bytes from 0x80 up reach no terminal raw.
+        std::string_view text = report.text;
+        while (!text.empty()) {
+            const std::size_t end = std::min(text.find('\n'), text.size());
+            writeLine(StandardStream::output, text.substr(0, end));
+            text.remove_prefix(std::min(end + 1, text.size()));
+        }
         return report.exitStatus;
     }
     Console console;

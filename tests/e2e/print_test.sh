@@ -75,6 +75,17 @@ grep -q '¢2J¢6n Müll' "$work/terminal-utf8" || fail "UTF-8: the caller's name
 grep -q $'\e\\[0;34m←\\[2J\e\\[0;34m' "$work/terminal-utf8" ||
     fail "UTF-8: the colours around BORDRCLR's escape are not kept"
 
+# The check echoes a value with a C1 control in it: shown as an escape on a terminal, in ASCII
+# outside UTF-8, and as \x9B through a pipe, where the bytes are no valid UTF-8.
+perl -0777 -pi -e 's/(OPERMODE=)[^\r]*/$1\x9b2J/' "$hostile/D/SF/WHO.CFG"
+on_hostile env LC_ALL=C script -qec "$nodalyx --check 'D:\\SF\\WHO.CFG' 3" /dev/null \
+    >"$work/check-c" 2>&1
+found=$(controls "$work/check-c" '[\x00-\x09\x0b\x0c\x0e-\x1f\x7f-\xff]')
+[ -z "$found" ] || fail "--check, LC_ALL=C: controls or bytes from 0x80 up on the terminal at $found"
+grep -qF 'OPERMODE=\x9B2J' "$work/check-c" || fail "--check, LC_ALL=C: the value shows no escape"
+on_hostile "$nodalyx" --check 'D:\SF\WHO.CFG' 3 >"$work/check-pipe" 2>&1
+grep -qF 'OPERMODE=\x9B2J' "$work/check-pipe" || fail "--check through a pipe: the value shows no escape"
+
 printf 'WORKPATH=D:\\SF\r\nDISPPATH=D:\\SF\\DISPLAY\r\nNUMNODES=100\r\n' >"$board/D/SF/BAD.CFG"
 status=0
 "$nodalyx" --print 'D:\SF\BAD.CFG' 1 >"$work/bad" 2>"$work/bad-err" || status=$?
