@@ -14,6 +14,7 @@
 #include "base/line_reader.h"
 #include "base/run_error.h"
 #include "host/file_system_posix.h"
+#include "support/held_lock.h"
 #include "support/temp_dir.h"
 
 namespace nodalyx {
@@ -203,17 +204,10 @@ TEST_F(WalkTest, ALockInTheSecondBlockOnALineAcrossTheBlocksIsSeen) {
     // second block, where its bytes are locked.
     const std::string first(4093, 'a');
     std::string door = dir.write("SF/DOOR.SYS", first + "\r\nbbbbbbbb\r\nccc\r\n");
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 4100;
-    lock.l_len = 2;
-    int holder = ::open(door.c_str(), O_RDWR);
-    ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &lock), 0);
+    testing::HeldLock held(door, F_WRLCK, 4100, 2);
     LineReader lines(fs.openTextFile("D:\\SF\\DOOR.SYS"));
     EXPECT_EQ(codeOf([&] { EXPECT_EQ(lines.readLine(), first); }), 0);
     EXPECT_EQ(codeOf([&] { lines.readLine(); }), 70);
-    ::close(holder);
 }
 
 }  // namespace

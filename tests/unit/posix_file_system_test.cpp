@@ -10,11 +10,13 @@
 
 #include "base/line_reader.h"
 #include "base/run_error.h"
+#include "support/held_lock.h"
 #include "support/temp_dir.h"
 
 namespace nodalyx {
 namespace {
 
+using testing::HeldLock;
 using testing::readFile;
 using testing::TempDir;
 
@@ -123,24 +125,6 @@ TEST_F(PosixFileSystemTest, EachNameIsMatchedInTheFolderTheNameBeforeItLeadsTo) 
     dir.write("MANY/Zz.Cfg", "last\r\n");
     EXPECT_EQ(firstLine("D:\\many\\zZ.cFG"), "last");
 }
-
-/// Holds an open-file-description lock on a file, as an emulator's file sharing does.
-class HeldLock {
-public:
-    HeldLock(const std::string& path, short type, off_t start, off_t length) {
-        fd_ = ::open(path.c_str(), O_RDWR);
-        struct flock lock {};
-        lock.l_type = type;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = start;
-        lock.l_len = length;
-        EXPECT_EQ(::fcntl(fd_, F_OFD_SETLK, &lock), 0);
-    }
-    ~HeldLock() { ::close(fd_); }
-
-private:
-    int fd_;
-};
 
 TEST_F(PosixFileSystemTest, ConflictingLocksOverTheBytesReadAreSharingViolations) {
     std::string whoson = dir.write("SF/sfwhoson.dat", std::string(12, '\0'));

@@ -11,11 +11,13 @@
 
 #include "base/run_error.h"
 #include "host/file_system_posix.h"
+#include "support/held_lock.h"
 #include "support/temp_dir.h"
 
 namespace nodalyx {
 namespace {
 
+using testing::HeldLock;
 using testing::readFile;
 using testing::TempDir;
 
@@ -28,26 +30,6 @@ std::string outcomeOf(const std::function<void()>& operation) {
     }
     return "ok";
 }
-
-/// Holds an open-file-description lock on a file, as an emulator's file sharing does.
-class HeldLock {
-public:
-    HeldLock(const std::string& path, short type, off_t start, off_t length) {
-        fd_ = ::open(path.c_str(), O_RDWR);
-        struct flock lock {};
-        lock.l_type = type;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = start;
-        lock.l_len = length;
-        EXPECT_EQ(::fcntl(fd_, F_OFD_SETLK, &lock), 0);
-    }
-    ~HeldLock() { ::close(fd_); }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-
-private:
-    int fd_;
-};
 
 /// Every file below `dir` with its bytes and mode, to see that a probe changed nothing.
 std::string treeOf(const TempDir& dir) {
