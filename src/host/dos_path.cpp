@@ -2,11 +2,26 @@
 
 #include "base/ascii.h"
 
-#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace nodalyx {
 
 namespace {
+
+/// The rest of a DOS path below its start, separators as written, and whether it stays below
+/// that start (on a drive, or rooted).
+struct PathRest : std::string_view {
+    bool staysBelowStart = false;  ///< true on a drive: ".." never goes above the start
+};
+
+/// Where a DOS path starts on the host: the host directory to start from and the rest below.
+struct HostPathStart {
+    std::string_view base;  ///< "/", a drive's host directory, or "" (working dir)
+    PathRest rest;          ///< the path after its drive
+    char drive = 0;         ///< the drive letter the path names, in upper case; 0 for none
+    bool mapped = true;     ///< false when that drive has no host directory
+};
 
 constexpr bool isSeparator(char c) {
     return c == '\\' || c == '/';
@@ -26,24 +41,41 @@ void forEachName(std::string_view path, Separates separates, Take take) {
     }
 }
 
-/// Hands each name of a DOS path's rest to `add` in turn; on a drive, leaves out "." and
-/// calls `takeBack` for a ".." that takes away the name added last, and leaves out one that
-/// finds none.
-template <typename Add, typename TakeBack>
-void forEachPathName(const PathRest& rest, Add add, TakeBack takeBack) {
-    std::size_t names = 0;
+/// The names of a DOS path's rest; on a drive, "." left out and ".." taking away the name
+/// before it, or nothing when there is none.
+std::vector<std::string> namesOfRest(const PathRest& rest) {
+    std::vector<std::string> names;
+    names.reserve(8);  // room for the paths of a board, which are short
     forEachName(rest, isSeparator, [&](std::string_view name) {
         if (rest.staysBelowStart && name == ".") return;
         if (rest.staysBelowStart && name == "..") {
-            if (names > 0) {
-                --names;
-                takeBack();
-            }
+            if (!names.empty()) names.pop_back();
             return;
         }
-        ++names;
-        add(name);
+        names.emplace_back(name);
     });
+    return names;
+}
+
+/// The start of a DOS path, by the rules of planHostPath.
+HostPathStart startOfHostPath(std::string_view dosPath, const DriveMap& drives) {
+    HostPathStart start;
+    if (dosPath.size() >= 2 && isAsciiLetter(dosPath[0]) && dosPath[1] == ':') {
+        start.drive = asciiUpper(dosPath[0]);
+        start.rest = {dosPath.substr(2), true};
+        auto drive = drives.drives.find(start.drive);
+        start.mapped = drive != drives.drives.end();
+        if (start.mapped) start.base = drive->second;
+        return start;
+    }
+    const bool rooted = !dosPath.empty() && isSeparator(dosPath[0]);
+    start.rest = {dosPath, rooted};
+    if (rooted) {
+        auto current = drives.drives.find(drives.currentDrive);
+        start.base = current == drives.drives.end() ? std::string_view("/")
+                                                    : std::string_view(current->second);
+    }
+    return start;
 }
 
 }  // namespace
@@ -69,54 +101,12 @@ DriveMap DriveMap::fromEnvironment(const std::map<std::string, std::string>& var
     return map;
 }
 
-HostPathStart startOfHostPath(std::string_view dosPath, const DriveMap& drives) {
-    HostPathStart start;
-    if (dosPath.size() >= 2 && isAsciiLetter(dosPath[0]) && dosPath[1] == ':') {
-        start.drive = asciiUpper(dosPath[0]);
-        start.rest = {dosPath.substr(2), true};
-        auto drive = drives.drives.find(start.drive);
-        start.mapped = drive != drives.drives.end();
-        if (start.mapped) start.base = drive->second;
-        return start;
-    }
-    const bool rooted = !dosPath.empty() && isSeparator(dosPath[0]);
-    start.rest = {dosPath, rooted};
-    if (rooted) {
-        auto current = drives.drives.find(drives.currentDrive);
-        start.base = current == drives.drives.end() ? std::string_view("/")
-                                                    : std::string_view(current->second);
-    }
-    return start;
-}
-
-std::size_t joinNames(const PathRest& rest, char* const out) {
-    std::size_t size = 0;
-    forEachPathName(
-        rest,
-        [&](std::string_view name) {
-            // A name after another has a separator before it in `rest` too: `out` never
-            // outgrows `rest`.
-            if (size > 0) out[size++] = '/';
-            std::copy(name.begin(), name.end(), out + size);
-            size += name.size();
-        },
-        [&] {
-            while (size > 0 && out[size - 1] != '/')
-                --size;
-            if (size > 0) --size;  // the "/" before the name taken back
-        });
-    return size;
-}
-
 HostPathPlan planHostPath(std::string_view dosPath, const DriveMap& drives) {
     HostPathStart start = startOfHostPath(dosPath, drives);
     HostPathPlan plan;
     plan.base = start.base;
     if (!start.mapped) plan.unmappedDrive = std::string{start.drive, ':'};
-    plan.components.reserve(8);  // room for the paths of a board, which are short
-    forEachPathName(
-        start.rest, [&](std::string_view name) { plan.components.emplace_back(name); },
-        [&] { plan.components.pop_back(); });
+    plan.components = namesOfRest(start.rest);
     return plan;
 }
 

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,22 +25,13 @@ struct Case {
     const char* host;  ///< joined plan, or the unmapped drive
 };
 
-/// Checks each path's plan, and that joinNames, for the one call that opens a whole path,
-/// writes the plan's names within the room of the path's rest.
+/// Checks each path's plan.
 void expectPlans(const DriveMap& drives, std::span<const Case> cases) {
     for (const Case& c : cases) {
         HostPathPlan plan = planHostPath(c.dosPath, drives);
         std::string got = plan.unmappedDrive.empty() ? joinHostPath(plan.base, plan.components)
                                                      : "unmapped " + plan.unmappedDrive;
         EXPECT_EQ(got, c.host) << c.dosPath;
-        const PathRest rest = startOfHostPath(c.dosPath, drives).rest;
-        constexpr std::string_view guard = "########";
-        std::string joined = std::string(rest.size(), '?') + std::string(guard);
-        const std::size_t size = joinNames(rest, joined.data());
-        EXPECT_EQ(std::string_view(joined).substr(rest.size()), guard) << c.dosPath;
-        joined.resize(std::min(size, rest.size()));
-        EXPECT_EQ(joined, plan.components.empty() ? "" : joinHostPath("", plan.components))
-            << c.dosPath;
     }
 }
 
