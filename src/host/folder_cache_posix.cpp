@@ -7,13 +7,11 @@
 namespace nodalyx {
 
 Listing::Listing(std::vector<std::string> names) {
-    std::sort(names.begin(), names.end());
     byUpper_.reserve(names.size());
     for (std::string& name : names)
         byUpper_.emplace_back(asciiUpperCase(name), std::move(name));
-    // Names of one upper-case spelling stay in byte order: the first of them is the match.
-    std::stable_sort(byUpper_.begin(), byUpper_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // By the upper-case spelling, then by the name: the first name of a spelling is the match.
+    std::sort(byUpper_.begin(), byUpper_.end());
 }
 
 const std::string* Listing::matching(std::string_view upper) const {
